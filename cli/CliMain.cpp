@@ -1,0 +1,12 @@
+#include "PictavoCli.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = Pictavo::Cli::RunPictavoCli(args, std::cout, std::cerr);
+    std::cout.flush();
+    return std::cout ? status : Pictavo::Cli::ExitFailure;
+}
