@@ -1,6 +1,6 @@
 #include "Commands.h"
 #include "PictavoCli.h"
-#include "kestrix/Exceptions.h"
+#include "kestrix/platform/Exceptions.h"
 
 #include <functional>
 #include <new>

@@ -3,7 +3,9 @@
 // the listing where it is found and the listing goes on where it can.
 #pragma once
 
-#include "kestrix/BaseUtils.h"
+#include "kestrix/adobe/AdobeResBlockEnumerator.h"
+#include "kestrix/base/MetadataBlock.h"
+#include "kestrix/platform/Streams.h"
 
 #include <cstdint>
 #include <ostream>

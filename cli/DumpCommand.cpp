@@ -1,6 +1,10 @@
 #include "Commands.h"
 #include "Dump.h"
-#include "kestrix/TiffUtils.h"
+#include "kestrix/adobe/PSDFile.h"
+#include "kestrix/base/LibraryErrors.h"
+#include "kestrix/jpeg/JPEGScanner.h"
+#include "kestrix/platform/Text.h"
+#include "kestrix/tiff/TiffParser.h"
 
 namespace Pictavo::Cli {
 

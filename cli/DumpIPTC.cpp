@@ -1,7 +1,9 @@
 #include "Dump.h"
-#include "kestrix/IPTC.h"
-#include "kestrix/Text.h"
+#include "kestrix/iim/IIMDatasetIDs.h"
+#include "kestrix/iim/IIMDatasets.h"
+#include "kestrix/platform/Text.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Pictavo::Cli {

@@ -1,5 +1,6 @@
 #include "Dump.h"
-#include "kestrix/Text.h"
+#include "kestrix/jpeg/JPEGScanner.h"
+#include "kestrix/platform/Text.h"
 
 namespace Pictavo::Cli {
 

@@ -1,5 +1,6 @@
 #include "Dump.h"
-#include "kestrix/Text.h"
+#include "kestrix/adobe/PSDFile.h"
+#include "kestrix/platform/Text.h"
 
 namespace Pictavo::Cli {
 

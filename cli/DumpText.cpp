@@ -1,5 +1,7 @@
 #include "Dump.h"
-#include "kestrix/Text.h"
+#include "kestrix/platform/Text.h"
+
+#include <algorithm>
 
 namespace Pictavo::Cli {
 

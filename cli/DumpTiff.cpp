@@ -1,7 +1,8 @@
 #include "Dump.h"
-#include "kestrix/TagIDs.h"
-#include "kestrix/Text.h"
-#include "kestrix/TiffUtils.h"
+#include "kestrix/platform/Text.h"
+#include "kestrix/tiff/TiffFraction.h"
+#include "kestrix/tiff/TiffParser.h"
+#include "kestrix/tiff/TiffTagIDs.h"
 
 #include <cstring>
 #include <unordered_set>
@@ -149,8 +150,7 @@ public:
 private:
     void DumpDirectory(const std::shared_ptr<IFoundTiffDirectory>& directory,
                        const std::string& title, int indent, int depth) {
-        const auto* found = dynamic_cast<const TFoundTiffDirectory*>(directory.get());
-        const std::int64_t offset = found != nullptr ? found->GetOffset() : -1;
+        const std::int64_t offset = directory->GetOffset();
         FVisitedOffsets.insert(offset);
         FOut << Indent(indent) << title << " at offset " << offset << ": " << directory->GetCount()
              << " entries, load errors: " << LoadErrorsText(directory->GetLoadErrors()) << '\n';
@@ -158,10 +158,12 @@ private:
             FOut << Indent(indent + DumpIndentStep) << "tag     type          count  value\n";
         }
         std::vector<std::shared_ptr<ITiffTag>> pointers;
-        std::vector<TTiffTagInfo> iptcEntries;
-        const TTiffTagInfoDynArray entries = directory->GetTagInfo();
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            const TTiffTagInfo& entry = entries[i];
+        std::vector<std::shared_ptr<ITiffTag>> iptcTags;
+        // The tag enumerator goes through the entries in file order, one step
+        // per entry, so its tags pair up with the entry table.
+        const std::unique_ptr<ITiffDirectoryEnumerator> tags = directory->GetEnumerator();
+        for (const TTiffTagInfo& entry : directory->GetTagInfo()) {
+            tags->MoveNext();
             FOut << Indent(indent + DumpIndentStep)
                  << Format("0x%04X  %-9s  %9d  ", static_cast<unsigned>(entry.ID),
                            TypeName(entry.DataType), entry.ElementCount);
@@ -171,9 +173,7 @@ private:
             }
             std::shared_ptr<ITiffTag> tag;
             try {
-                tag = std::make_shared<TFoundTiffTag>(
-                    std::static_pointer_cast<TFoundTiffDirectory>(directory),
-                    static_cast<std::int32_t>(i));
+                tag = tags->Current();
             } catch (const std::exception& error) {
                 FOut << "(data unreadable: " << error.what() << ")\n";
                 continue;
@@ -183,30 +183,19 @@ private:
                 pointers.push_back(tag);
             }
             if (entry.ID == TagIDs::ttIPTC) {
-                iptcEntries.push_back(entry);
+                iptcTags.push_back(tag);
             }
         }
-        for (const TTiffTagInfo& entry : iptcEntries) {
-            DumpIPTC(RawBytes(entry), FOut, indent + DumpIndentStep);
+        for (const auto& tag : iptcTags) {
+            // The data as stored: writers often give the IPTC tag the type
+            // LONG, and in host byte order its IIM bytes would be swapped.
+            DumpIPTC(
+                TiffDataInByteOrder(BlockBytes(*tag), tag->GetDataType(), FParser.GetEndianness()),
+                FOut, indent + DumpIndentStep);
         }
         for (const auto& tag : pointers) {
             DumpSubDirectory(*tag, indent + DumpIndentStep, depth + 1);
         }
-    }
-
-    // The data as stored: writers often give the IPTC tag the type LONG, and
-    // the tag's data in host byte order would have its IIM bytes swapped.
-    std::vector<std::uint8_t> RawBytes(const TTiffTagInfo& entry) {
-        TStream& stream = FParser.GetStream();
-        const std::int64_t start = FParser.GetBasePosition() + entry.DataOffset;
-        const std::int64_t size = stream.GetSize();
-        if (start > size || entry.DataSize() > size - start) {
-            return {};
-        }
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(entry.DataSize()));
-        stream.SetPosition(start);
-        stream.ReadBuffer(bytes.data(), bytes.size());
-        return bytes;
     }
 
     void DumpSubDirectory(ITiffTag& pointer, int indent, int depth) {

@@ -1,6 +1,8 @@
 #include "FileMetadata.h"
 
-#include "kestrix/IPTC.h"
+#include "kestrix/iptc/IPTCData.h"
+#include "kestrix/platform/Messages.h"
+#include "kestrix/platform/Text.h"
 
 #include <string_view>
 

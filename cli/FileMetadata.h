@@ -4,7 +4,7 @@
 // without either prefix belong to the EXIF container.
 #pragma once
 
-#include "kestrix/PublishedProperties.h"
+#include "kestrix/base/PublishedProperties.h"
 
 #include <memory>
 #include <string>

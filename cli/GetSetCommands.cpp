@@ -1,8 +1,8 @@
 #include "Commands.h"
 #include "FileMetadata.h"
 #include "Json.h"
-#include "kestrix/BaseUtils.h"
-#include "kestrix/IPTC.h"
+#include "kestrix/base/LibraryErrors.h"
+#include "kestrix/iptc/IPTCData.h"
 
 #include <algorithm>
 #include <variant>

@@ -1,6 +1,6 @@
 #include "Json.h"
 
-#include "kestrix/Text.h"
+#include "kestrix/platform/Text.h"
 
 namespace Pictavo::Cli {
 

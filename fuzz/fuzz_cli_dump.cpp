@@ -1,8 +1,8 @@
 // The dump command's listing of arbitrary bytes as JPEG, PSD or TIFF: every
 // damaged structure must be listed or refused with a library error.
 #include "Dump.h"
-#include "kestrix/Exceptions.h"
-#include "kestrix/Streams.h"
+#include "kestrix/platform/Exceptions.h"
+#include "kestrix/platform/Streams.h"
 
 #include <cstdint>
 #include <sstream>

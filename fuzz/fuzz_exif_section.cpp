@@ -3,6 +3,9 @@
 // reads every tag in every form, writes each directory back and checks that it
 // reads back as the same tags.
 #include "kestrix/Exif.h"
+#include "kestrix/StreamHelper.h"
+#include "kestrix/TiffUtils.h"
+#include "support/ExifOwner.h"
 
 #include <array>
 #include <cstdlib>
@@ -10,31 +13,9 @@
 #include <memory>
 
 using namespace Kestrix::Exif;
+using namespace Kestrix::Exif::Testing;
 
 namespace {
-
-class TOwner final : public TExifSectionOwner {
-public:
-    TOwner() {
-        for (int kind = 1; kind <= 6; ++kind) {
-            FSections[kind - 1] =
-                std::make_unique<TExtendableExifSection>(this, static_cast<TExifSectionKind>(kind));
-        }
-    }
-    bool GetEnforceASCII() const override { return true; }
-    bool GetAlwaysWritePreciseTimes() const override { return true; }
-    TEndianness GetEndianness() const override { return TEndianness::SmallEndian; }
-    TExifSection& GetSection(TExifSectionKind kind) override {
-        return *FSections[static_cast<int>(kind) - 1];
-    }
-    void BeginUpdate() override {}
-    void EndUpdate() override {}
-    void Changed(TExifSection*) override {}
-    void ResetMakerNoteType() override {}
-
-private:
-    std::array<std::unique_ptr<TExifSection>, 6> FSections;
-};
 
 void Check(bool condition) {
     if (!condition) {
@@ -122,7 +103,8 @@ void EditCopies(TExifSection& section) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TUserMemoryStream stream(data, size);
-    TOwner owner;
+    TTestExifOwner owner;
+    owner.AlwaysWritePreciseTimes = true;
     try {
         auto parser = CreateTiffParser(stream);
         const bool fromTiffFile = size > 0 && (data[size - 1] & 1) != 0;

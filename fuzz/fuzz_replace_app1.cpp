@@ -1,24 +1,15 @@
 // ReplaceJPEGApp1Blocks over arbitrary bytes into a memory stream, with the
 // segments kept, replaced and removed. The first input byte picks the sources.
 #include "kestrix/BaseUtils.h"
+#include "support/ByteSources.h"
 
 #include <cstdint>
 #include <vector>
 
 using namespace Kestrix::Exif;
+using namespace Kestrix::Exif::Testing;
 
 namespace {
-
-class TBytesSource : public IStreamPersistEx {
-public:
-    explicit TBytesSource(std::vector<std::uint8_t> bytes) : FBytes(std::move(bytes)) {}
-    void LoadFromStream(TStream&) override {}
-    void SaveToStream(TStream& stream) override { stream.WriteBuffer(FBytes); }
-    bool Empty() const override { return FBytes.empty(); }
-
-private:
-    std::vector<std::uint8_t> FBytes;
-};
 
 IStreamPersistEx* PickSource(unsigned choice, TBytesSource& filled, TBytesSource& empty) {
     switch (choice & 3) {

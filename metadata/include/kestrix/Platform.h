@@ -1,8 +1,11 @@
-// The platform layer: streams, the exception tree, text conversion and dates.
-// Nothing outside it touches the operating system.
+// The platform layer: streams, exceptions, text, dates and files. Nothing
+// outside it touches the operating system.
+// For users of the library; nothing inside it includes this header.
 #pragma once
 
-#include "kestrix/DateTime.h"
-#include "kestrix/Exceptions.h"
-#include "kestrix/Streams.h"
-#include "kestrix/Text.h"
+#include "kestrix/platform/DateTime.h"
+#include "kestrix/platform/Exceptions.h"
+#include "kestrix/platform/FileSystem.h"
+#include "kestrix/platform/Messages.h"
+#include "kestrix/platform/Streams.h"
+#include "kestrix/platform/Text.h"

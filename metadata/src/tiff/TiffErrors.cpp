@@ -1,0 +1,10 @@
+#include "kestrix/tiff/TiffErrors.h"
+
+#include "kestrix/platform/Text.h"
+
+namespace Kestrix::Exif {
+
+ETagAlreadyExists::ETagAlreadyExists(int tagID)
+    : EInvalidTiffData(Format(Consts::STagAlreadyExists, tagID)) {}
+
+} // namespace Kestrix::Exif
