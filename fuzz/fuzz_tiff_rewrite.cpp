@@ -1,25 +1,20 @@
 // Rewrites arbitrary bytes as a TIFF structure into memory, with no callback and
-// with the metadata callback, then parses the output again: a rewrite that
-// succeeds must yield as many main-chain directories as the input has, each
-// loading cleanly.
+// with the metadata callback, then checks the output: a rewrite that succeeds
+// writes one directory for each directory the parser walked in the input, no
+// directory the input does not hold, and an output whose directories load
+// cleanly. The output's directories are counted by walking its bytes, not by
+// the parser whose walk is under test.
 #include "kestrix/TiffUtils.h"
+#include "support/ByteSources.h"
+#include "support/TiffBytes.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 using namespace Kestrix::Exif;
+using namespace Kestrix::Exif::Testing;
 
 namespace {
-
-class TFixedBlock final : public IStreamPersistEx {
-public:
-    void LoadFromStream(TStream&) override {}
-    void SaveToStream(TStream& stream) override {
-        static constexpr std::uint8_t Block[] = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04};
-        stream.WriteBuffer(Block, sizeof(Block));
-    }
-    bool Empty() const override { return false; }
-};
 
 constexpr int MaxDepth = 8;
 
@@ -41,11 +36,15 @@ void Walk(ITiffParser& parser, const std::shared_ptr<IFoundTiffDirectory>& direc
     }
 }
 
-std::size_t ChainLength(TStream& stream) {
-    stream.SetPosition(0);
-    auto parser = CreateTiffParser(stream);
+// The directories the parser walks in the input. Each after the first was
+// reached through a next-IFD offset, so its entry count must lie in the input.
+std::size_t InputDirectories(TStream& input) {
+    input.SetPosition(0);
+    auto parser = CreateTiffParser(input);
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& directory : *parser) {
+    for (const auto& directory : *parser) {
+        Require(count == 0 ||
+                (directory->GetOffset() >= 0 && directory->GetOffset() + 2 <= input.GetSize()));
         ++count;
     }
     return count;
@@ -62,7 +61,8 @@ void RewriteAndReparse(const std::uint8_t* data, std::size_t size, ITiffRewriteC
         return;
     }
     Require(output.GetPosition() == output.GetSize());
-    const std::size_t directories = ChainLength(input);
+    const std::size_t written = CountChainDirectories(output.GetBytes());
+    Require(written == InputDirectories(input));
     output.SetPosition(0);
     auto parser = CreateTiffParser(output);
     std::size_t count = 0;
@@ -71,14 +71,15 @@ void RewriteAndReparse(const std::uint8_t* data, std::size_t size, ITiffRewriteC
         Walk(*parser, directory, 0);
         ++count;
     }
-    Require(count == directories);
+    Require(count == written);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     RewriteAndReparse(data, size, nullptr);
-    TFixedBlock block;
+    // An IPTC record 2 version dataset.
+    TBytesSource block({0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04});
     TSimpleTiffRewriteCallbackImpl callback(block, TagIDs::ttIPTC);
     RewriteAndReparse(data, size, &callback);
     return 0;

@@ -27,7 +27,7 @@ public:
     std::shared_ptr<IFoundTiffDirectory> ParseSubDirectory(std::shared_ptr<ITiffDirectory> parent,
                                                            const TTiffTagInfo& offsetTag) override;
 
-    std::int32_t GetFirstDirOffset() const { return FFirstDirOffset; }
+    std::uint32_t GetFirstDirOffset() const { return FFirstDirOffset; }
     // Stream size - base position - 4: the largest acceptable next-IFD offset.
     std::int64_t GetMaxOffsetValue() const { return FMaxOffsetValue; }
 
@@ -39,7 +39,7 @@ private:
     std::int64_t FBasePosition = 0;
     std::int64_t FMaxOffsetValue = 0;
     TEndianness FEndianness = TEndianness::SmallEndian;
-    std::int32_t FFirstDirOffset = 0;
+    std::uint32_t FFirstDirOffset = 0;
     std::unique_ptr<TStream> FOwnedStream;
     TStream* FStream = nullptr;
 };

@@ -33,7 +33,7 @@ TTiffParser::TTiffParser(TStream& stream, std::int64_t basePosition, TEndianness
 void TTiffParser::ReadHeader() {
     FBasePosition = FStream->GetPosition();
     if (!CheckTiffHeader(*FStream, FEndianness, true) ||
-        !TryReadLongInt(*FStream, FEndianness, FFirstDirOffset)) {
+        !TryReadLongWord(*FStream, FEndianness, FFirstDirOffset)) {
         throw EInvalidTiffData();
     }
     FMaxOffsetValue = FStream->GetSize() - FBasePosition - 4;

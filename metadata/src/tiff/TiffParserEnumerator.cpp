@@ -12,7 +12,7 @@ constexpr std::int64_t MinDirectorySize = 6;
 
 TTiffParserEnumerator::TTiffParserEnumerator(std::shared_ptr<ITiffParser> source,
                                              std::int64_t maxPossibleOffset,
-                                             std::int32_t nextOffset)
+                                             std::uint32_t nextOffset)
     : FMaxPossibleOffset(maxPossibleOffset), FNextOffset(nextOffset), FSource(std::move(source)) {}
 
 bool TTiffParserEnumerator::MoveNext() {
@@ -23,9 +23,11 @@ bool TTiffParserEnumerator::MoveNext() {
     FVisitedOffsets.insert(FNextOffset);
     FBytesWalked += MinDirectorySize + 12 * static_cast<std::int64_t>(directory->GetCount());
 
-    std::int32_t next = 0;
-    const bool read = TryReadLongInt(FSource->GetStream(), FSource->GetEndianness(), next);
-    // Beyond the walk the Part's bound gives, a chain that loops back or holds
+    // Offsets are unsigned: read as signed, one past 2 GB would pass the bound
+    // below as a negative number.
+    std::uint32_t next = 0;
+    const bool read = TryReadLongWord(FSource->GetStream(), FSource->GetEndianness(), next);
+    // Besides an offset beyond the stream, a chain that loops back or holds
     // more directories than the stream has room for ends here.
     const bool loopsBack = FVisitedOffsets.contains(next);
     const bool roomForMore = FBytesWalked + MinDirectorySize <= FMaxPossibleOffset + 4;

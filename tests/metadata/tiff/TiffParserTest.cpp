@@ -259,6 +259,9 @@ TEST(TiffParser, ChainEndsAtBadOrRevisitedOffsets) {
         {"beyond the largest offset", 23, 2},
         {"the largest offset", 22, 3},
         {"a third one", 20, 3},
+        // Offsets are unsigned: these lie far beyond the stream, not before it.
+        {"past 2 GB", 0x80000000u, 2},
+        {"just below 4 GB", 0xFFFFFFF0u, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +274,7 @@ TEST(TiffParser, ChainEndsAtBadOrRevisitedOffsets) {
         for (std::size_t i = 0; i < chain.size(); ++i) {
             EXPECT_EQ(chain[i]->GetIndex(), static_cast<std::int32_t>(i));
             EXPECT_EQ(chain[i]->IsLastDirectory(), i + 1 == chain.size());
+            EXPECT_FALSE(chain[i]->GetLoadErrors().Contains(TMetadataLoadError::leBadOffset));
         }
     }
 }

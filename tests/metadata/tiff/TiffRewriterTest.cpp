@@ -233,6 +233,20 @@ TEST(TiffRewrite, TruncatedImageDataRaisesReadError) {
     EXPECT_EQ(out.GetSize(), 0);
 }
 
+// A next-IFD offset far beyond the stream ends the chain: the output holds the
+// one real directory and no empty one in place of the offset. The output's
+// directories are counted from its bytes, not with the parser.
+TEST(TiffRewrite, NextOffsetBeyondTheStreamEndsTheChain) {
+    for (const std::uint32_t next : {0x80000000u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(next);
+        TTiffBytes input;
+        input.Header(8).Directory(8, {ShortEntry(0x0100, 7)}, next);
+        const Bytes output = Rewrite(input.Get());
+        EXPECT_EQ(CountChainDirectories(output), 1u);
+        EXPECT_EQ(TParsedOutput(output).Chain().size(), 1u);
+    }
+}
+
 // Entries out of ID order come out sorted with their strips still copied; of two
 // entries with one ID the first is kept; malformed entries are dropped.
 TEST(TiffRewrite, EntriesAreSortedDeduplicatedAndCleaned) {

@@ -37,7 +37,7 @@ public:
 class TTiffParserEnumerator {
 public:
     TTiffParserEnumerator(std::shared_ptr<ITiffParser> source, std::int64_t maxPossibleOffset,
-                          std::int32_t nextOffset);
+                          std::uint32_t nextOffset);
     bool MoveNext();
     const std::shared_ptr<IFoundTiffDirectory>& Current() const { return FCurrent; }
 
@@ -45,9 +45,9 @@ private:
     std::shared_ptr<IFoundTiffDirectory> FCurrent;
     std::int64_t FMaxPossibleOffset;
     std::int32_t FNextIndex = 0;
-    std::int32_t FNextOffset;
+    std::uint32_t FNextOffset;
     std::shared_ptr<ITiffParser> FSource;
-    std::unordered_set<std::int32_t> FVisitedOffsets;
+    std::unordered_set<std::uint32_t> FVisitedOffsets;
     // What the directories walked so far occupy at the least.
     std::int64_t FBytesWalked = 0;
 };
