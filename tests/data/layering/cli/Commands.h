@@ -1,0 +1,4 @@
+#pragma once
+
+#include "core/Workflow.h"
+#include "gui/Window.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "kestrix/jpeg/Segment.h"
+#include "kestrix/Umbrella.h"

@@ -1,0 +1,2 @@
+#include "core/Workflow.h"
+#include "Missing.h"
