@@ -1,24 +1,20 @@
 // Reads a run of IIM datasets into records, exercises the typed views, writes
 // the records back and checks that what was written reads back the same.
 #include "kestrix/IPTC.h"
+#include "support/IPTCOwner.h"
 
 #include <array>
 #include <cstdlib>
 #include <memory>
 
 using namespace Kestrix::Exif;
+using namespace Kestrix::Exif::Testing;
 
 namespace {
 
-class TOwner : public TIPTCSectionOwner {
-public:
-    bool UTF8 = false;
-    bool GetUTF8Encoded() override { return UTF8; }
-};
-
 using TRecords = std::array<std::unique_ptr<TIPTCSection>, 9>;
 
-TRecords MakeRecords(TOwner& owner) {
+TRecords MakeRecords(TTestIPTCOwner& owner) {
     TRecords records;
     for (std::size_t i = 0; i < records.size(); ++i) {
         records[i] = std::make_unique<TIPTCSection>(&owner, static_cast<TIPTCSectionID>(i + 1));
@@ -56,7 +52,7 @@ void ExerciseViews(TIPTCSection& record) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    TOwner owner;
+    TTestIPTCOwner owner;
     owner.UTF8 = size > 0 && (data[0] & 1) != 0;
     TUserMemoryStream input(data, size);
     TRecords records = MakeRecords(owner);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "PictavoCli.h"
+#include "support/Interop.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,14 +54,10 @@ inline const fs::path SamplePath = fs::path(PICTAVO_SAMPLES_DIR) / "sample.jpg";
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* scratch = std::getenv("PICTAVO_TMP");
-        const fs::path base = scratch != nullptr ? fs::path(scratch) : fs::temp_directory_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string("cli-") + info->test_suite_name() + "-" + info->name();
         std::ranges::replace(name, '/', '_');
-        FFolder = base / name;
-        fs::remove_all(FFolder);
-        fs::create_directories(FFolder);
+        FFolder = InteropSupport::FreshScratchFolder(name);
         FFile = (FFolder / "photo.jpg").string();
         fs::copy_file(SamplePath, FFile);
     }

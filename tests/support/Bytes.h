@@ -39,4 +39,11 @@ inline Bytes StreamBytes(const TCustomMemoryStream& stream) {
     return {bytes.begin(), bytes.end()};
 }
 
+// The bytes an object saves.
+inline Bytes Saved(IStreamPersist& object) {
+    TMemoryStream stream;
+    object.SaveToStream(stream);
+    return StreamBytes(stream);
+}
+
 } // namespace Kestrix::Exif::Testing

@@ -1,8 +1,8 @@
 #pragma once
 
-// Shell helpers shared by the interop tests, which check our files against independent tools
-// (exiftool, exiv2, ImageMagick, libtiff tools). Kept in one place so every test finds tools,
-// quotes paths and places scratch files the same way.
+// Scratch folders for tests that write files, and the shell helpers of the interop tests, which
+// check our files against independent tools (exiftool, exiv2, ImageMagick, libtiff tools). Kept in
+// one place so every test finds tools, quotes paths and places scratch files the same way.
 
 #include <array>
 #include <cstdio>
@@ -26,6 +26,14 @@ inline std::filesystem::path ScratchFolder(const std::string& subfolder) {
                                            ? std::filesystem::path(configured)
                                            : std::filesystem::temp_directory_path();
     const std::filesystem::path folder = root / subfolder;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// ScratchFolder emptied first: a folder of the test's own that holds nothing yet.
+inline std::filesystem::path FreshScratchFolder(const std::string& subfolder) {
+    const std::filesystem::path folder = ScratchFolder(subfolder);
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
 }

@@ -11,12 +11,6 @@ using namespace Kestrix::Exif::Testing;
 
 namespace {
 
-Bytes Saved(IAdobeResBlock& block) {
-    TMemoryStream stream;
-    block.SaveToStream(stream);
-    return StreamBytes(stream);
-}
-
 std::shared_ptr<TAdobeBlock> Block(std::uint16_t typeID, const Bytes& data,
                                    std::string_view name = "") {
     TBytesSource source(data);

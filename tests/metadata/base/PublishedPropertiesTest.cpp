@@ -1,8 +1,11 @@
 #include "kestrix/base/PublishedProperties.h"
 
+#include "support/Errors.h"
+
 #include <gtest/gtest.h>
 
 using namespace Kestrix::Exif;
+using namespace Kestrix::Exif::Testing;
 
 namespace {
 
@@ -26,15 +29,6 @@ public:
     }
 };
 
-std::string ErrorOf(auto action) {
-    try {
-        action();
-    } catch (const EPropertyError& e) {
-        return e.GetMessage();
-    }
-    return "no error";
-}
-
 } // namespace
 
 TEST(PublishedProperties, ReadsAndWritesByName) {
@@ -52,12 +46,13 @@ TEST(PublishedProperties, ReadsAndWritesByName) {
 
 TEST(PublishedProperties, RefusesUnknownNamesAndWrongKinds) {
     TSample sample;
-    EXPECT_EQ(ErrorOf([&] { sample.GetPropertyText("Town"); }), "Property Town does not exist");
-    EXPECT_EQ(ErrorOf([&] { sample.SetPropertyText("city", "x"); }),
+    EXPECT_EQ(ErrorOf<EPropertyError>([&] { sample.GetPropertyText("Town"); }),
+              "Property Town does not exist");
+    EXPECT_EQ(ErrorOf<EPropertyError>([&] { sample.SetPropertyText("city", "x"); }),
               "Property city does not exist");
-    EXPECT_EQ(ErrorOf([&] { sample.GetPropertyText("Keywords"); }),
+    EXPECT_EQ(ErrorOf<EPropertyError>([&] { sample.GetPropertyText("Keywords"); }),
               "Invalid property type: Keywords");
-    EXPECT_EQ(ErrorOf([&] { sample.SetPropertyStrings("City", {}); }),
+    EXPECT_EQ(ErrorOf<EPropertyError>([&] { sample.SetPropertyStrings("City", {}); }),
               "Invalid property type: City");
     EXPECT_EQ(sample.City, "");
 }

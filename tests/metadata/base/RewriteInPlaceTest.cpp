@@ -1,6 +1,7 @@
 #include "kestrix/BaseUtils.h"
 #include "kestrix/platform/FileSystem.h"
 #include "support/ByteSources.h"
+#include "support/Interop.h"
 #include "support/JPEGBytes.h"
 
 #include <cstdlib>
@@ -39,12 +40,8 @@ TGraphicWriterSelector Always(TGraphicWriter writer) {
 class RewriteFileInPlaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* scratch = std::getenv("PICTAVO_TMP");
-        const fs::path base = scratch != nullptr ? fs::path(scratch) : fs::temp_directory_path();
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        FFolder = base / (std::string("rewrite-") + info->name());
-        fs::remove_all(FFolder);
-        fs::create_directories(FFolder);
+        FFolder = InteropSupport::FreshScratchFolder(std::string("rewrite-") + info->name());
         FFile = (FFolder / "photo.jpg").string();
         WriteFile(FFile, Original);
     }

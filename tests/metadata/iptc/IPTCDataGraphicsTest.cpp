@@ -5,6 +5,7 @@
 #include "support/AdobeBytes.h"
 #include "support/ByteSources.h"
 #include "support/IIMBytes.h"
+#include "support/Interop.h"
 #include "support/JPEGBytes.h"
 #include "support/TiffBytes.h"
 #include "support/TiffReadBack.h"
@@ -171,10 +172,7 @@ TEST(IPTCDataGraphic, UnknownFormatsLoadAsNothingAndRefuseSaving) {
 }
 
 TEST(IPTCDataGraphic, FileFormsRewriteTheFileInPlace) {
-    const char* scratch = std::getenv("PICTAVO_TMP");
-    const fs::path folder =
-        (scratch != nullptr ? fs::path(scratch) : fs::temp_directory_path()) / "iptc-data";
-    fs::create_directories(folder);
+    const fs::path folder = InteropSupport::ScratchFolder("iptc-data");
     const fs::path path = folder / "file-form.jpg";
     {
         TFileStream file(path.string(), TFileMode::fmCreate);

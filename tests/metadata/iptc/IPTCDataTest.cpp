@@ -3,6 +3,7 @@
 #include "kestrix/IPTC.h"
 #include "kestrix/TiffUtils.h"
 #include "support/ByteSources.h"
+#include "support/Errors.h"
 #include "support/IIMBytes.h"
 #include "support/JPEGBytes.h"
 
@@ -13,12 +14,6 @@ using namespace Kestrix::Exif::Testing;
 
 namespace {
 
-Bytes Saved(TIPTCData& data) {
-    TMemoryStream stream;
-    data.SaveToStream(stream);
-    return StreamBytes(stream);
-}
-
 void Load(TIPTCData& data, const Bytes& bytes) {
     TMemoryStream stream(bytes);
     data.LoadFromStream(stream);
@@ -27,15 +22,6 @@ void Load(TIPTCData& data, const Bytes& bytes) {
 std::shared_ptr<IMetadataBlock> BlockOf(const Bytes& bytes) {
     TMemoryStream stream(bytes);
     return std::make_shared<TMetadataBlock>(stream, static_cast<std::int64_t>(bytes.size()));
-}
-
-template <typename F> std::string ErrorOf(F&& action) {
-    try {
-        action();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 } // namespace

@@ -1,19 +1,15 @@
 #include "kestrix/BaseUtils.h"
 #include "kestrix/IPTC.h"
 #include "kestrix/TiffUtils.h"
+#include "support/IPTCOwner.h"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 using namespace Kestrix::Exif;
+using namespace Kestrix::Exif::Testing;
 
 namespace {
-
-class TFakeOwner : public TIPTCSectionOwner {
-public:
-    bool UTF8 = true;
-    bool GetUTF8Encoded() override { return UTF8; }
-};
 
 std::vector<int> IDs(const TIPTCSection& section) {
     std::vector<int> ids;
@@ -227,7 +223,7 @@ TEST(IPTCTag, AssignCopiesNumberAndBytes) {
 }
 
 TEST(IPTCTag, TextFollowsTheOwnersEncoding) {
-    TFakeOwner owner;
+    TTestIPTCOwner owner;
     TIPTCSection section(&owner, 2);
     TIPTCTag& tag = section.Add(120);
     tag.WriteString("caf\xC3\xA9 \xE2\x82\xAC");

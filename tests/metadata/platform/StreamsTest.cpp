@@ -2,6 +2,7 @@
 
 #include "kestrix/platform/Exceptions.h"
 #include "kestrix/platform/Messages.h"
+#include "support/Interop.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,11 +13,7 @@ using namespace Kestrix::Exif;
 namespace {
 
 std::filesystem::path ScratchFolder() {
-    const char* env = std::getenv("PICTAVO_TMP");
-    std::filesystem::path folder =
-        env ? env : std::filesystem::temp_directory_path() / "pictavo-tests";
-    std::filesystem::create_directories(folder);
-    return folder;
+    return InteropSupport::ScratchFolder("streams");
 }
 
 } // namespace
