@@ -3,7 +3,6 @@
 #include "kestrix/platform/Exceptions.h"
 #include "kestrix/tiff/TiffErrors.h"
 
-#include <algorithm>
 #include <array>
 
 namespace Kestrix::Exif {

@@ -1,14 +1,9 @@
 #include "TiffRewriteSupport.h"
 
-#include "kestrix/base/StreamHelpers.h"
-#include "kestrix/platform/Exceptions.h"
-#include "kestrix/platform/Messages.h"
 #include "kestrix/tiff/TiffErrors.h"
-#include "kestrix/tiff/TiffTagIDs.h"
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace Kestrix::Exif {
 
