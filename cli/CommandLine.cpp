@@ -23,7 +23,7 @@ Reads and writes the metadata of JPEG, TIFF and Photoshop (PSD) files.
 Commands:
   get [--json] FILE NAME...   print the named fields of FILE
   set FILE NAME=VALUE...      change fields of FILE and save it
-  dump FILE                   list the structure of FILE and its IPTC datasets
+  dump FILE                   list the structure of FILE, its IPTC and XMP
 
 Options:
   -h, --help    show this help, or a command's help after the command
@@ -79,8 +79,9 @@ constexpr std::string_view DumpHelp =
 Lists the structure of FILE: the JPEG segments (offset, marker, data bytes
 and what they carry), the PSD image resources (ID, name, data bytes), the
 TIFF directories (index or pointer tag, offset, load errors, and each tag's
-ID, type, count and a short value, also for the Exif block of a JPEG or PSD)
-and the IPTC datasets (record:dataset, length, value).
+ID, type, count and a short value, also for the Exif block of a JPEG or PSD),
+the IPTC datasets (record:dataset, length, value) and the XMP packet (each
+schema's URI, then its properties with kind and value, nested ones indented).
 
 Options:
   -h, --help    show this help

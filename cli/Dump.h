@@ -33,6 +33,9 @@ void DumpAdobeBlocks(Kestrix::Exif::IAdobeResBlockEnumerator& blocks, std::ostre
                      int indent);
 // A run of IIM datasets.
 void DumpIPTC(std::span<const std::uint8_t> bytes, std::ostream& out, int indent);
+// An XMP packet (with or without the JPEG prefix): schemas, then properties
+// with kind and value, sub-properties nested.
+void DumpXMP(std::span<const std::uint8_t> bytes, std::ostream& out, int indent);
 
 // Short renderings of values for one line of the listing.
 std::string Indent(int indent);

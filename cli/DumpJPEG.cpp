@@ -128,6 +128,8 @@ void DumpSegment(IFoundJPEGSegment& segment, std::ostream& out) {
                                                static_cast<std::int64_t>(ExifHeader.size()))));
     } else if (marker == jmApp13 && segment.IsAdobeApp13()) {
         DumpAdobeBlocks(*segment.GetEnumerator(), out, 4);
+    } else if (marker == jmApp1 && segment.IsXMPBlock()) {
+        DumpXMP(BlockBytes(segment), out, 4);
     }
 }
 

@@ -48,6 +48,8 @@ void DumpAdobeBlocks(IAdobeResBlockEnumerator& blocks, std::ostream& out, int in
         } else if (block->GetTypeID() == AdobeResExif) {
             TUserMemoryStream tiff(data);
             DumpTiff(tiff, out, indent + DumpIndentStep, "in this resource");
+        } else if (block->GetTypeID() == AdobeResXMP) {
+            DumpXMP(data, out, indent + DumpIndentStep);
         }
     }
 }

@@ -159,6 +159,7 @@ private:
         }
         std::vector<std::shared_ptr<ITiffTag>> pointers;
         std::vector<std::shared_ptr<ITiffTag>> iptcTags;
+        std::vector<std::shared_ptr<ITiffTag>> xmpTags;
         // The tag enumerator goes through the entries in file order, one step
         // per entry, so its tags pair up with the entry table.
         const std::unique_ptr<ITiffDirectoryEnumerator> tags = directory->GetEnumerator();
@@ -184,6 +185,8 @@ private:
             }
             if (entry.ID == TagIDs::ttIPTC) {
                 iptcTags.push_back(tag);
+            } else if (entry.ID == TagIDs::ttXMP) {
+                xmpTags.push_back(tag);
             }
         }
         for (const auto& tag : iptcTags) {
@@ -192,6 +195,9 @@ private:
             DumpIPTC(
                 TiffDataInByteOrder(BlockBytes(*tag), tag->GetDataType(), FParser.GetEndianness()),
                 FOut, indent + DumpIndentStep);
+        }
+        for (const auto& tag : xmpTags) {
+            DumpXMP(BlockBytes(*tag), FOut, indent + DumpIndentStep);
         }
         for (const auto& tag : pointers) {
             DumpSubDirectory(*tag, indent + DumpIndentStep, depth + 1);

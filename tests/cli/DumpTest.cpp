@@ -137,6 +137,61 @@ TEST_F(DumpTest, TiffIPTCIsReadAsStoredAndPointerLoopsAreCut) {
               "    Exif sub-directory at offset 8: listed above\n");
 }
 
+TEST_F(DumpTest, XMPPacketInJPEGPSDAndTiff) {
+    const std::string text =
+        "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+        "rdf:about=\"uuid:1\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:subject><rdf:Bag>"
+        "<rdf:li>lake</rdf:li></rdf:Bag></dc:subject><dc:title><rdf:Alt><rdf:li "
+        "xml:lang=\"x-default\">Evening</rdf:li></rdf:Alt></dc:title></rdf:Description>"
+        "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    const Bytes packet(text.begin(), text.end());
+    const auto size = static_cast<std::uint32_t>(packet.size());
+    const std::string prefix("http://ns.adobe.com/xap/1.0/\0", 29);
+    const Bytes jpeg = Concat({{0xFF, 0xD8, 0xFF, 0xE1},
+                               BigEndian(size + 31, 2),
+                               Bytes(prefix.begin(), prefix.end()),
+                               packet,
+                               {0xFF, 0xD9}});
+    const Bytes block = Concat(
+        {{'8', 'B', 'I', 'M', 0x04, 0x24, 0, 0}, BigEndian(size, 4), packet, Bytes(size % 2, 0)});
+    const Bytes psd = Concat({{'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0},
+                              {0, 3},
+                              BigEndian(6, 4),
+                              BigEndian(8, 4),
+                              {0, 8, 0, 3},
+                              BigEndian(0, 4),
+                              BigEndian(static_cast<std::uint32_t>(block.size()), 4),
+                              block,
+                              BigEndian(0, 4)});
+    const Bytes tiff = Concat({{'M', 'M', 0, 42},
+                               BigEndian(8, 4),
+                               BigEndian(1, 2),
+                               {0x02, 0xBC, 0, 7},
+                               BigEndian(size, 4),
+                               BigEndian(26, 4),
+                               BigEndian(0, 4),
+                               packet});
+    for (const Bytes& file : {jpeg, psd, tiff}) {
+        const TRunResult result = DumpBytes(file);
+        ASSERT_EQ(result.Status, ExitSuccess) << result.Err;
+        for (const char* line : {
+                 "XMP packet: 1 schemas, about \"uuid:1\"\n",
+                 "  schema http://purl.org/dc/elements/1.1/\n",
+                 "    dc:subject  bag\n",
+                 "      [1]  text  \"lake\"\n",
+                 "    dc:title  alternatives\n",
+                 "      x-default  text  \"Evening\"\n",
+             }) {
+            EXPECT_TRUE(Contains(result.Out, line)) << line << "in\n" << result.Out;
+        }
+    }
+    Bytes broken = tiff;
+    broken.resize(broken.size() - 20);
+    broken.resize(tiff.size(), ' ');
+    EXPECT_TRUE(Contains(DumpBytes(broken).Out, "    XMP packet: XMP packet is not valid\n"));
+}
+
 TEST_F(DumpTest, TiffWithBadDirectoryOffsetReportsIt) {
     const Bytes tiff = Concat({{'I', 'I', 42, 0}, {0xF0, 0, 0, 0}});
     const TRunResult result = DumpBytes(tiff);

@@ -1,5 +1,8 @@
-// XMP packets.
-// For users of the library; nothing inside it includes this header.
+// XMP packets: namespaces, properties, schemas and the packet. For users of the
+// library; nothing inside it includes this header.
 #pragma once
 
-#include "kestrix/xmp/XMPErrors.h"
+#include "kestrix/xmp/XMPNamespaces.h"
+#include "kestrix/xmp/XMPPacket.h"
+#include "kestrix/xmp/XMPProperty.h"
+#include "kestrix/xmp/XMPSchema.h"

@@ -42,6 +42,13 @@ inline constexpr const char* SInvalidMakerNoteFormat = "Invalid MakerNote format
 inline constexpr const char* SIllegalEditOfExifData =
     "Illegal attempt to edit the Exif data in such a way that it would change the file structure";
 inline constexpr const char* SInvalidXMPPacket = "XMP packet is not valid";
+inline constexpr const char* SSubPropertiesMustBeNamed = "Sub-properties must be named";
+inline constexpr const char* SSubPropertiesNotSupported =
+    "Property type does not support sub-properties";
+inline constexpr const char* SCannotWriteSingleValueToStructureProperty =
+    "Cannot assign a single value to a structure property";
+inline constexpr const char* SPreferredPrefixMustBeSet =
+    "The schema's PreferredPrefix property must be set before a new item can be added";
 inline constexpr const char* SJPEGSegmentTooLarge =
     "JPEG segment data is too large (at most 65533 bytes fit in one segment)";
 inline constexpr const char* STagsOnlyDuringAddTagsToWrite =
