@@ -81,23 +81,68 @@ void RewriteStreamInPlace(TStream& stream, const TGraphicWriterSelector& selectW
     RewriteThroughCopy(stream, SelectWriter(stream, selectWriter));
 }
 
-void RewriteFileInPlace(const std::string& fileName, const TGraphicWriterSelector& selectWriter) {
-    // A link is followed, so that the file it names is replaced, not the link.
-    const std::string target = ResolveSymbolicLinks(fileName);
-    TFileStream file(target, TFileMode::fmOpenReadWrite);
-    const TGraphicWriter writer = SelectWriter(file, selectWriter);
-    // Other names of the file would keep the old content after a rename.
-    auto replacement = GetHardLinkCount(target) > 1 ? nullptr : TryCreateFileBeside(target);
-    if (!replacement) {
-        RewriteThroughCopy(file, writer);
+TFileReplacement::~TFileReplacement() {
+    if (!FCommitted && !FBeside.empty()) {
+        DeleteFile(FBeside);
+    }
+    FContent.reset();
+    if (!FContentFile.empty()) {
+        DeleteFile(FContentFile);
+    }
+}
+
+void TFileReplacement::Commit() {
+    if (FCommitted) {
         return;
     }
-    writer(file, replacement->GetStream());
-    replacement->GetStream().Flush();
-    replacement->Close();
-    CopyFilePermissions(target, replacement->GetFileName());
-    ReplaceFile(replacement->GetFileName(), target);
-    replacement->Keep();
+    if (!FBeside.empty()) {
+        ReplaceFile(FBeside, FTarget, false);
+    } else {
+        TFileStream file(FTarget, TFileMode::fmOpenReadWrite);
+        CopyOver(file, *FContent);
+    }
+    FCommitted = true;
+}
+
+std::unique_ptr<TFileReplacement> PrepareFileRewrite(const std::string& fileName,
+                                                     const TGraphicWriterSelector& selectWriter,
+                                                     bool flushData) {
+    std::unique_ptr<TFileReplacement> result(new TFileReplacement());
+    // A link is followed, so that the file it names is replaced, not the link.
+    result->FTarget = ResolveSymbolicLinks(fileName);
+    TFileStream file(result->FTarget, TFileMode::fmOpenReadWrite);
+    const TGraphicWriter writer = SelectWriter(file, selectWriter);
+    // Other names of the file would keep the old content after a rename.
+    auto beside =
+        GetHardLinkCount(result->FTarget) > 1 ? nullptr : TryCreateFileBeside(result->FTarget);
+    if (beside) {
+        writer(file, beside->GetStream());
+        if (flushData) {
+            beside->GetStream().Flush();
+        }
+        beside->Close();
+        CopyFilePermissions(result->FTarget, beside->GetFileName());
+        result->FBeside = beside->GetFileName();
+        beside->Keep();
+        return result;
+    }
+    // The new content waits in memory, or in the system's temporary folder
+    // when large, to be copied over the file.
+    if (file.GetSize() < InMemoryRewriteLimit) {
+        result->FContent = std::make_unique<TMemoryStream>();
+    } else {
+        auto content = CreateUniqueFile(GetTempFolder(), "tmp");
+        result->FContentFile = content->GetFileName();
+        result->FContent = std::move(content);
+    }
+    writer(file, *result->FContent);
+    return result;
+}
+
+void RewriteFileInPlace(const std::string& fileName, const TGraphicWriterSelector& selectWriter) {
+    const auto replacement = PrepareFileRewrite(fileName, selectWriter, true);
+    replacement->Commit();
+    SyncFolder(ExtractFileDir(replacement->GetFileName()));
 }
 
 void RewritePersistInPlace(IStreamPersist& object, const TGraphicWriterSelector& selectWriter) {

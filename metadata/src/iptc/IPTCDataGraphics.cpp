@@ -203,4 +203,8 @@ void TIPTCData::SaveToGraphic(IStreamPersist& graphic) {
     RewritePersistInPlace(graphic, WriterSelector(*this));
 }
 
+TGraphicWriterSelector TIPTCData::GetWriterSelector() {
+    return WriterSelector(*this);
+}
+
 } // namespace Kestrix::Exif

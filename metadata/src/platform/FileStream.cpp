@@ -2,9 +2,11 @@
 #include "kestrix/platform/Messages.h"
 #include "kestrix/platform/Streams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +14,14 @@ namespace Kestrix::Exif {
 
 namespace {
 
+// Read ahead a block at a time; reads at least this large go straight to the
+// caller's buffer.
+constexpr std::size_t ReadAheadSize = 64 * 1024;
+
 std::string OSReason(int error) {
-    return std::strerror(error);
+    // strerror_r, unlike strerror, may be called from several threads.
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
 }
 
 int OpenFlags(TFileMode mode) {
@@ -53,11 +61,11 @@ TFileStream::~TFileStream() {
     }
 }
 
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+std::size_t TFileStream::ReadAt(std::uint8_t* buffer, std::size_t count, std::int64_t offset) {
     std::size_t done = 0;
-    auto* bytes = static_cast<std::uint8_t*>(buffer);
     while (done < count) {
-        const ssize_t n = ::read(FHandle, bytes + done, count - done);
+        const ssize_t n = ::pread(FHandle, buffer + done, count - done,
+                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -65,15 +73,46 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
             break;
         }
         done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::int64_t bufferEnd = FBufferStart + static_cast<std::int64_t>(FBufferLength);
+        if (FPosition >= FBufferStart && FPosition < bufferEnd) {
+            const auto available = static_cast<std::size_t>(bufferEnd - FPosition);
+            const std::size_t n = std::min(count - done, available);
+            std::memcpy(bytes + done, FBuffer.data() + (FPosition - FBufferStart), n);
+            FPosition += static_cast<std::int64_t>(n);
+            done += n;
+            continue;
+        }
+        if (count - done >= ReadAheadSize) {
+            const std::size_t n = ReadAt(bytes + done, count - done, FPosition);
+            FPosition += static_cast<std::int64_t>(n);
+            done += n;
+            break;
+        }
+        FBuffer.resize(ReadAheadSize);
+        FBufferStart = FPosition;
+        FBufferLength = ReadAt(FBuffer.data(), ReadAheadSize, FPosition);
+        if (FBufferLength == 0) {
+            break;
+        }
     }
     return done;
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    FBufferLength = 0;
     std::size_t done = 0;
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
     while (done < count) {
-        const ssize_t n = ::write(FHandle, bytes + done, count - done);
+        const ssize_t n = ::pwrite(FHandle, bytes + done, count - done,
+                                   static_cast<off_t>(FPosition + static_cast<std::int64_t>(done)));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -82,21 +121,22 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
         }
         done += static_cast<std::size_t>(n);
     }
+    FPosition += static_cast<std::int64_t>(done);
     return done;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    int whence = SEEK_SET;
+    std::int64_t base = 0;
     if (origin == TSeekOrigin::soCurrent) {
-        whence = SEEK_CUR;
+        base = FPosition;
     } else if (origin == TSeekOrigin::soEnd) {
-        whence = SEEK_END;
+        base = GetSize();
     }
-    const off_t result = ::lseek(FHandle, static_cast<off_t>(offset), whence);
-    if (result < 0) {
+    if (offset < -base || offset > std::numeric_limits<std::int64_t>::max() - base) {
         throw EStreamError(Consts::SSeekBeforeStart);
     }
-    return result;
+    FPosition = base + offset;
+    return FPosition;
 }
 
 std::int64_t TFileStream::GetSize() {
@@ -108,12 +148,11 @@ std::int64_t TFileStream::GetSize() {
 }
 
 void TFileStream::SetSize(std::int64_t newSize) {
+    FBufferLength = 0;
     if (newSize < 0 || ::ftruncate(FHandle, static_cast<off_t>(newSize)) != 0) {
         throw EWriteError();
     }
-    if (GetPosition() > newSize) {
-        SetPosition(newSize);
-    }
+    FPosition = std::min(FPosition, newSize);
 }
 
 void TFileStream::Flush() {

@@ -18,10 +18,13 @@ namespace Kestrix::Exif {
 namespace {
 
 std::string OSReason(int error) {
-    return std::strerror(error);
+    // strerror_r, unlike strerror, may be called from several threads.
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-// Forces a folder's entries (a rename into it) to the disk.
+} // namespace
+
 void SyncFolder(const std::string& folder) {
     const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle >= 0) {
@@ -30,7 +33,17 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
-} // namespace
+void SyncFileSystem(const std::string& path) {
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) {
+        throw EWriteError();
+    }
+    const int result = ::syncfs(handle);
+    ::close(handle);
+    if (result != 0) {
+        throw EWriteError();
+    }
+}
 
 std::string GetTempFolder() {
     std::error_code error;
@@ -91,11 +104,13 @@ void CopyFilePermissions(const std::string& source, const std::string& target) {
     }
 }
 
-void ReplaceFile(const std::string& source, const std::string& target) {
+void ReplaceFile(const std::string& source, const std::string& target, bool syncFolder) {
     if (::rename(source.c_str(), target.c_str()) != 0) {
         throw EWriteError(Format(Consts::SReplaceFileError, target, OSReason(errno)));
     }
-    SyncFolder(ExtractFileDir(target));
+    if (syncFolder) {
+        SyncFolder(ExtractFileDir(target));
+    }
 }
 
 bool DeleteFile(const std::string& path) noexcept {

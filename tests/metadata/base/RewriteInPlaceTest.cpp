@@ -181,3 +181,34 @@ TEST_F(RewriteFileInPlaceTest, FolderThatTakesNoNewFileFallsBackToCopyingOver) {
     EXPECT_EQ(Inode(FFile), inode);
     EXPECT_EQ(ReadFile(FFile), Concat({Original, {'!'}}));
 }
+
+// A prepared rewrite touches the file only when committed, whether its new
+// content waits beside the file or (for a hard-linked file) to be copied over it.
+TEST_F(RewriteFileInPlaceTest, APreparedRewriteChangesTheFileOnlyWhenCommitted) {
+    const std::string other = (FFolder / "other-name.jpg").string();
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "hard-linked" : "single name");
+        WriteFile(FFile, Original);
+        if (linked) {
+            fs::create_hard_link(FFile, other);
+        }
+        const std::vector<std::string> entries = FolderEntries();
+        {
+            const auto dropped = PrepareFileRewrite(FFile, Always(AppendMark()), false);
+            EXPECT_EQ(ReadFile(FFile), Original);
+        }
+        EXPECT_EQ(FolderEntries(), entries);
+        EXPECT_EQ(ReadFile(FFile), Original);
+
+        const auto replacement = PrepareFileRewrite(FFile, Always(AppendMark()), false);
+        EXPECT_EQ(replacement->GetFileName(), FFile);
+        EXPECT_EQ(ReadFile(FFile), Original);
+        replacement->Commit();
+        EXPECT_EQ(ReadFile(FFile), Concat({Original, {'!'}}));
+        EXPECT_EQ(FolderEntries(), entries);
+        if (linked) {
+            EXPECT_EQ(ReadFile(other), Concat({Original, {'!'}}));
+            fs::remove(other);
+        }
+    }
+}

@@ -4,6 +4,7 @@
 #include "kestrix/platform/Messages.h"
 #include "support/Interop.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -117,4 +118,70 @@ TEST(FileStream, CreatesReadsWritesAndNamesFailures) {
     EXPECT_THROW(TFileStream((ScratchFolder() / "no-dir" / "x").string(), TFileMode::fmCreate),
                  EFCreateError);
     EXPECT_THROW(TFileStream(ScratchFolder().string(), TFileMode::fmOpenRead), EFOpenError);
+}
+
+// Reads are served from a buffer filled ahead: whatever mix of small and
+// large reads, writes, seeks and truncations, the file stream must answer as
+// a memory stream given the same operations does.
+TEST(FileStream, BehavesAsAMemoryStreamUnderAnyMixOfOperations) {
+    const auto path = (ScratchFolder() / "filestream-mix.bin").string();
+    TFileStream file(path, TFileMode::fmCreate);
+    TMemoryStream model;
+    std::vector<std::uint8_t> data(200000);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    file.WriteBuffer(data);
+    model.WriteBuffer(data);
+    std::uint32_t state = 2026;
+    const auto next = [&](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        switch (next(6)) {
+        case 0:
+        case 1: { // small reads, as a scanner makes
+            std::uint8_t a[8] = {};
+            std::uint8_t b[8] = {};
+            const std::size_t n = next(8) + 1;
+            ASSERT_EQ(file.Read(a, n), model.Read(b, n));
+            ASSERT_EQ(std::memcmp(a, b, n), 0);
+            break;
+        }
+        case 2: { // a read larger than the buffer
+            std::vector<std::uint8_t> a(next(150000));
+            std::vector<std::uint8_t> b(a.size());
+            ASSERT_EQ(file.Read(a.data(), a.size()), model.Read(b.data(), b.size()));
+            ASSERT_EQ(a, b);
+            break;
+        }
+        case 3: {
+            const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(step), 0xFF, 0};
+            file.WriteBuffer(bytes, 3);
+            model.WriteBuffer(bytes, 3);
+            break;
+        }
+        case 4: {
+            const auto to = static_cast<std::int64_t>(next(210000));
+            ASSERT_EQ(file.Seek(to, TSeekOrigin::soBeginning),
+                      model.Seek(to, TSeekOrigin::soBeginning));
+            ASSERT_EQ(file.Seek(-3, TSeekOrigin::soCurrent),
+                      model.Seek(-3, TSeekOrigin::soCurrent));
+            break;
+        }
+        case 5:
+            if (next(20) == 0) {
+                const auto size = static_cast<std::int64_t>(next(200000));
+                file.SetSize(size);
+                model.SetSize(size);
+                model.SetPosition(std::min(model.GetPosition(), size));
+            }
+            break;
+        }
+        ASSERT_EQ(file.GetPosition(), model.GetPosition());
+        ASSERT_EQ(file.GetSize(), model.GetSize());
+    }
+    EXPECT_THROW(file.Seek(-1, TSeekOrigin::soBeginning), EStreamError);
 }

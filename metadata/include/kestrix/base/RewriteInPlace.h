@@ -22,10 +22,50 @@ using TGraphicWriterSelector = std::function<TGraphicWriter(TStream& stream)>;
 // failure before that leaves the stream unchanged. No writer raises
 // EUnsupportedGraphicFormat.
 void RewriteStreamInPlace(TStream& stream, const TGraphicWriterSelector& selectWriter);
-// Writes the new image to a temporary file beside the original and renames it
-// over the original; falls back to copying over the file when the folder takes
-// no new file or the file has further hard links.
+// Writes the new image to a temporary file beside the original, forces it to
+// the disk and renames it over the original; falls back to copying over the
+// file when the folder takes no new file or the file has further hard links.
 void RewriteFileInPlace(const std::string& fileName, const TGraphicWriterSelector& selectWriter);
+
+// A file's new content, complete and written, waiting to take the file's
+// place. Destroying it uncommitted leaves the file as it was and removes the
+// new content.
+class TFileReplacement {
+public:
+    ~TFileReplacement();
+    TFileReplacement(const TFileReplacement&) = delete;
+    TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+    // The file to be replaced (a symbolic link resolved).
+    const std::string& GetFileName() const { return FTarget; }
+    // Puts the new content in place: renamed over the file when it was
+    // written beside it (the folder entry is not forced to the disk; see
+    // SyncFolder), else copied over the file.
+    void Commit();
+
+private:
+    friend std::unique_ptr<TFileReplacement>
+    PrepareFileRewrite(const std::string&, const TGraphicWriterSelector&, bool);
+    TFileReplacement() = default;
+
+    std::string FTarget;
+    // The new file beside the target, renamed over it...
+    std::string FBeside;
+    // ...or the new content, copied over the target, and the temporary file
+    // that holds it when it is too large for memory.
+    std::unique_ptr<TStream> FContent;
+    std::string FContentFile;
+    bool FCommitted = false;
+};
+
+// Does the work of RewriteFileInPlace but for putting the new content in
+// place. With `flushData` the new content is forced to the disk before it can
+// be committed, so that a crash after the commit cannot leave the file without
+// it; a caller that commits many files may rather write them all, force them
+// to the disk at once (SyncFileSystem) and then commit them.
+std::unique_ptr<TFileReplacement> PrepareFileRewrite(const std::string& fileName,
+                                                     const TGraphicWriterSelector& selectWriter,
+                                                     bool flushData = true);
 void RewritePersistInPlace(IStreamPersist& object, const TGraphicWriterSelector& selectWriter);
 
 } // namespace Kestrix::Exif

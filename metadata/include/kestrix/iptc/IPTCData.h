@@ -4,6 +4,7 @@
 #include "kestrix/base/LoadErrors.h"
 #include "kestrix/base/MetadataBlock.h"
 #include "kestrix/base/PublishedProperties.h"
+#include "kestrix/base/RewriteInPlace.h"
 #include "kestrix/iptc/IPTCSection.h"
 #include "kestrix/tiff/TiffRewriter.h"
 
@@ -125,6 +126,9 @@ public:
     // other format, the file then left unchanged.
     void SaveToGraphic(const std::string& fileName);
     void SaveToGraphic(IStreamPersist& graphic);
+    // The writers SaveToGraphic picks from, for callers that chain the writers
+    // of several containers into one rewrite of a file.
+    TGraphicWriterSelector GetWriterSelector();
 
     // Sorts every record by dataset number (stable).
     void SortTags();

@@ -27,9 +27,14 @@ std::uint64_t GetHardLinkCount(const std::string& path);
 // Gives `target` the permission bits of `source`, and its owner and group
 // where the process may set them. Raises EWriteError when the bits cannot be set.
 void CopyFilePermissions(const std::string& source, const std::string& target);
-// Renames `source` over `target` in one step and forces the folder entry to
-// the disk. Raises EWriteError; `target` is then untouched.
-void ReplaceFile(const std::string& source, const std::string& target);
+// Renames `source` over `target` in one step and, with `syncFolder`, forces
+// the folder entry to the disk. Raises EWriteError; `target` is then untouched.
+void ReplaceFile(const std::string& source, const std::string& target, bool syncFolder = true);
+// Forces a folder's entries (renames into it) to the disk.
+void SyncFolder(const std::string& folder);
+// Forces every written byte of the file system that holds `path` to the disk,
+// at once: cheaper than forcing many files one by one. Raises EWriteError.
+void SyncFileSystem(const std::string& path);
 // Deletes a file; false when it could not be deleted.
 bool DeleteFile(const std::string& path) noexcept;
 

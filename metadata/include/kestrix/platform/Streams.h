@@ -114,7 +114,9 @@ public:
 enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 
 // A file opened for the stream's lifetime. Opening failures raise EFOpenError or
-// EFCreateError naming the path and the OS reason.
+// EFCreateError naming the path and the OS reason. Small reads are served from
+// a buffer filled a block at a time, so that scanning a file byte by byte
+// costs a few system calls; writes go straight to the file.
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& path, TFileMode mode);
@@ -130,8 +132,16 @@ public:
     const std::string& GetFileName() const { return FFileName; }
 
 private:
+    std::size_t ReadAt(std::uint8_t* buffer, std::size_t count, std::int64_t offset);
+
     std::string FFileName;
     int FHandle = -1;
+    // The stream's own position; reads and writes name their offset.
+    std::int64_t FPosition = 0;
+    // Bytes read ahead: FBufferLength of them from file offset FBufferStart.
+    std::vector<std::uint8_t> FBuffer;
+    std::int64_t FBufferStart = 0;
+    std::size_t FBufferLength = 0;
 };
 
 } // namespace Kestrix::Exif
