@@ -1,0 +1,23 @@
+// The application core's messages, kept in one place.
+#pragma once
+
+namespace Pictavo::Core::Messages {
+
+inline constexpr const char* SDataIncorrect = "The data is incorrect";
+inline constexpr const char* SFieldNotAvailable = "EXIF field %s cannot be read or written yet";
+inline constexpr const char* SFileChangedSinceLoad =
+    "The file has changed since it was loaded (%s differs)";
+inline constexpr const char* SFieldsDisagree =
+    "%s and %s are the same value in the file and are given different texts";
+inline constexpr const char* SFieldNotStored = "%s cannot hold the text it was given";
+inline constexpr const char* SNothingToStamp =
+    "No checked field has a default value: nothing to stamp";
+inline constexpr const char* STableFileCut =
+    "%s is cut short: the rows before the cut were read; a copy of the file was kept as %s";
+inline constexpr const char* STableFileIncorrect =
+    "%s: The data is incorrect; a copy of the file was kept as %s";
+inline constexpr const char* SNoDamagedCopy = "%s: %s; no copy of the file could be kept (%s)";
+inline constexpr const char* SUpdateMultipleFiles = "Update multiple files?";
+inline constexpr const char* SOutOfMemory = "Out of memory";
+
+} // namespace Pictavo::Core::Messages

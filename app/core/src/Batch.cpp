@@ -1,0 +1,266 @@
+#include "pictavo/core/Batch.h"
+
+#include "kestrix/platform/FileSystem.h"
+#include "pictavo/core/FieldNames.h"
+#include "pictavo/core/Messages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+
+namespace Pictavo::Core {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// New files are written and forced to the disk in groups, then put in place:
+// one flush for many files instead of one per file, and still no file is
+// replaced by content that is not on the disk.
+constexpr std::size_t GroupFiles = 32;
+constexpr std::int64_t GroupBytes = std::int64_t{256} << 20;
+// Threads that put a group's files in place.
+constexpr std::size_t CommitThreads = 8;
+
+std::string FailureMessage(const std::exception& error) {
+    return dynamic_cast<const std::bad_alloc*>(&error) ? Messages::SOutOfMemory : error.what();
+}
+
+// A file whose new version waits for its group to be committed.
+struct TPendingFile {
+    TFileResult Result;
+    TFieldTable Table;
+    TPreparedSave Save;
+};
+
+// Loads the file and, for a stamp, prepares its new version; a result with
+// changes and no failure waits in `save`.
+TFileResult HandleFile(TFieldTable& table, const std::string& fileName,
+                       const TBatchOptions& options, TPreparedSave& save) {
+    TFileResult result;
+    result.FileName = fileName;
+    try {
+        LoadFile(table, fileName);
+        if (options.Action == TBatchAction::baLoad) {
+            result.Status = TFileStatus::fsLoaded;
+            return result;
+        }
+        table.CopyColumn(TFieldColumn::fcDefaultValue, TFieldColumn::fcValue);
+        if (options.DryRun) {
+            result.Changes = CheckSave(fileName, PendingChanges(table));
+            result.Status =
+                result.Changes.empty() ? TFileStatus::fsUnchanged : TFileStatus::fsWouldStamp;
+            return result;
+        }
+        save = PrepareSave(table, fileName, false);
+        result.Changes = save.Changes();
+        result.Status = result.Changes.empty() ? TFileStatus::fsUnchanged : TFileStatus::fsStamped;
+    } catch (const std::exception& error) {
+        result.Status = TFileStatus::fsFailed;
+        result.Error = FailureMessage(error);
+    }
+    return result;
+}
+
+// The shared state of one batch; workers take the next file from it.
+class TBatchRun {
+public:
+    TBatchRun(const TFieldTable& table, const std::vector<std::string>& files,
+              const TBatchOptions& options, const TFileDoneHandler& onFileDone,
+              std::stop_token stop)
+        : FInitialTable(table), FFiles(files), FOptions(options), FOnFileDone(onFileDone),
+          FStop(std::move(stop)), FStart(TClock::now()) {
+        FSummary.Total = files.size();
+    }
+
+    void Work() {
+        std::vector<TPendingFile> group;
+        std::int64_t groupBytes = 0;
+        while (!FHalted.load() && !FStop.stop_requested()) {
+            const std::size_t index = FNext.fetch_add(1);
+            if (index >= FFiles.size()) {
+                break;
+            }
+            TFieldTable table = FInitialTable;
+            TPreparedSave save;
+            TFileResult result = HandleFile(table, FFiles[index], FOptions, save);
+            result.Index = index;
+            if (result.Status != TFileStatus::fsStamped) {
+                Finish(std::move(result), std::move(table));
+                continue;
+            }
+            groupBytes += save.FileSize();
+            group.push_back({std::move(result), std::move(table), std::move(save)});
+            if (group.size() >= GroupFiles || groupBytes >= GroupBytes) {
+                CommitGroup(group);
+                groupBytes = 0;
+            }
+        }
+        CommitGroup(group);
+    }
+
+    // Forces the group's new files to the disk at once, puts each in place,
+    // then forces the renames to the disk.
+    void CommitGroup(std::vector<TPendingFile>& group) {
+        if (group.empty()) {
+            return;
+        }
+        std::string syncFailure;
+        try {
+            Kestrix::Exif::SyncFileSystem(group.front().Result.FileName);
+        } catch (const std::exception& error) {
+            syncFailure = FailureMessage(error);
+        }
+        // Renaming over a file frees the old file's blocks, which waits on the
+        // disk (a discard, on many systems) but hardly uses the processor:
+        // several renames at once take little longer than one.
+        std::atomic<std::size_t> next{0};
+        const auto commit = [&] {
+            for (std::size_t i = next.fetch_add(1); i < group.size(); i = next.fetch_add(1)) {
+                TPendingFile& pending = group[i];
+                try {
+                    if (!syncFailure.empty()) {
+                        throw Kestrix::Exif::EWriteError(syncFailure);
+                    }
+                    pending.Save.Commit(pending.Table, false);
+                } catch (const std::exception& error) {
+                    pending.Result.Status = TFileStatus::fsFailed;
+                    pending.Result.Error = FailureMessage(error);
+                }
+            }
+        };
+        {
+            std::vector<std::jthread> committers;
+            for (std::size_t i = 1; i < std::min(group.size(), CommitThreads); ++i) {
+                committers.emplace_back(commit);
+            }
+            commit();
+        }
+        std::vector<std::string> folders;
+        for (const TPendingFile& pending : group) {
+            const std::string folder = Kestrix::Exif::ExtractFileDir(pending.Result.FileName);
+            if (pending.Result.Status == TFileStatus::fsStamped &&
+                std::ranges::find(folders, folder) == folders.end()) {
+                folders.push_back(folder);
+            }
+        }
+        for (const std::string& folder : folders) {
+            Kestrix::Exif::SyncFolder(folder);
+        }
+        for (TPendingFile& pending : group) {
+            Finish(std::move(pending.Result), std::move(pending.Table));
+        }
+        group.clear();
+    }
+
+    TBatchSummary Summary(TFieldTable& table) {
+        FSummary.NotStarted = FSummary.Total - FHandled;
+        FSummary.Cancelled = FStop.stop_requested() && FSummary.NotStarted > 0;
+        FSummary.Elapsed = TClock::now() - FStart;
+        if (FLastTable) {
+            table = std::move(*FLastTable);
+        }
+        return FSummary;
+    }
+
+private:
+    void Finish(TFileResult result, TFieldTable table) {
+        const std::lock_guard lock(FMutex);
+        ++FHandled;
+        switch (result.Status) {
+        case TFileStatus::fsStamped:
+        case TFileStatus::fsWouldStamp:
+            ++FSummary.Stamped;
+            break;
+        case TFileStatus::fsUnchanged:
+            ++FSummary.Unchanged;
+            break;
+        case TFileStatus::fsLoaded:
+            ++FSummary.Loaded;
+            break;
+        case TFileStatus::fsFailed:
+            ++FSummary.Failed;
+            if (!FOptions.KeepGoing) {
+                FHalted = true;
+                FSummary.StoppedByFailure = true;
+            }
+            break;
+        }
+        if (!FLastIndex || result.Index > *FLastIndex) {
+            FLastIndex = result.Index;
+            FLastTable = std::move(table);
+        }
+        if (FOnFileDone) {
+            const TBatchProgress progress{FHandled, FSummary.Failed, FSummary.Total,
+                                          TClock::now() - FStart};
+            FOnFileDone(result, progress);
+        }
+    }
+
+    const TFieldTable& FInitialTable;
+    const std::vector<std::string>& FFiles;
+    const TBatchOptions& FOptions;
+    const TFileDoneHandler& FOnFileDone;
+    const std::stop_token FStop;
+    const TClock::time_point FStart;
+
+    std::atomic<std::size_t> FNext{0};
+    std::atomic<bool> FHalted{false};
+    std::mutex FMutex;
+    std::size_t FHandled = 0;
+    TBatchSummary FSummary;
+    std::optional<std::size_t> FLastIndex;
+    std::optional<TFieldTable> FLastTable;
+};
+
+} // namespace
+
+ENothingToStamp::ENothingToStamp() : Exception(Messages::SNothingToStamp) {}
+
+bool HasCheckedDefaults(const TFieldTable& table) {
+    return std::ranges::any_of(table.Rows(), [](const TFieldRow& row) {
+        return row.IsChecked() && !IsFileRowName(row.Name) &&
+               !row.Text(TFieldColumn::fcDefaultValue).empty();
+    });
+}
+
+TBatchSummary RunBatch(TFieldTable& table, const std::vector<std::string>& files,
+                       const TBatchOptions& options, const TFileDoneHandler& onFileDone,
+                       std::stop_token stop) {
+    if (options.Action == TBatchAction::baStamp && !HasCheckedDefaults(table)) {
+        throw ENothingToStamp();
+    }
+    TBatchRun run(table, files, options, onFileDone, std::move(stop));
+    const std::size_t workers =
+        std::min<std::size_t>(std::max(options.Jobs, 1u), std::max<std::size_t>(files.size(), 1));
+    if (workers == 1) {
+        run.Work();
+    } else {
+        std::vector<std::jthread> threads;
+        threads.reserve(workers);
+        for (std::size_t i = 0; i < workers; ++i) {
+            threads.emplace_back([&run] { run.Work(); });
+        }
+    }
+    return run.Summary(table);
+}
+
+TBatchSummary HandleDroppedFiles(TFieldTable& table, const std::vector<std::string>& files,
+                                 TDropAnswer answer, const TFileDoneHandler& onFileDone,
+                                 std::stop_token stop) {
+    if (answer == TDropAnswer::daCancel) {
+        TBatchSummary summary;
+        summary.Total = files.size();
+        summary.NotStarted = files.size();
+        summary.Cancelled = true;
+        return summary;
+    }
+    TBatchOptions options;
+    options.Action = answer == TDropAnswer::daYes ? TBatchAction::baStamp : TBatchAction::baLoad;
+    return RunBatch(table, files, options, onFileDone, std::move(stop));
+}
+
+} // namespace Pictavo::Core
