@@ -1,11 +1,15 @@
 #include "Commands.h"
 #include "PictavoCli.h"
 #include "kestrix/platform/Exceptions.h"
+#include "kestrix/platform/Text.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #ifndef PICTAVO_VERSION
 #define PICTAVO_VERSION "unknown"
@@ -24,6 +28,10 @@ Commands:
   get [--json] FILE NAME...   print the named fields of FILE
   set FILE NAME=VALUE...      change fields of FILE and save it
   dump FILE                   list the structure of FILE, its IPTC and XMP
+  stamp FILE...               stamp the checked defaults of the field table
+                              into every FILE
+  defaults show|set|check|uncheck ...
+                              show and edit the field table's defaults
 
 Options:
   -h, --help    show this help, or a command's help after the command
@@ -88,25 +96,108 @@ Options:
   --            end of options (for a FILE that begins with '-')
 )";
 
-struct TCommandArgs {
-    bool Help = false;
-    bool Json = false;
-    std::vector<std::string> Positional;
+constexpr std::string_view StampHelp =
+    R"(Usage: pictavo-cli stamp [OPTIONS] FILE...
+
+Stamps every FILE with the field table's checked defaults: loads the file,
+copies each checked default into its field and saves the file with the image
+data untouched, as the desktop program does. Only fields whose value changes
+are written; a file that already holds every checked default is left as it
+is. Each file is replaced in one step, so a failure leaves it as it was.
+
+Options:
+  --table FILE  the field table (default: Pictavo.dat beside the program
+                when a writable one is there, else in $XDG_CONFIG_HOME/Pictavo/,
+                ~/.config/Pictavo/ by default); it is never written
+  -j N          stamp N files at the same time (default: one per core)
+  --dry-run     print each field that would change, old and new value, and
+                write nothing
+  --json        print one JSON object per file: path, status (stamped,
+                unchanged, would-stamp or failed), changes and error
+  --keep-going  go on after a file fails (without it the first failure stops
+                the batch)
+  -h, --help    show this help
+  --            end of options (for a FILE that begins with '-')
+
+Each failure is printed as 'pictavo-cli: FILE: message'. Exit status: 0 when
+every file was stamped, 1 when any failed or no checked field has a default,
+2 when the command line is wrong. 'pictavo-cli defaults' edits the table.
+)";
+
+constexpr std::string_view DefaultsHelp =
+    R"(Usage: pictavo-cli defaults [--table FILE] show [--json]
+       pictavo-cli defaults [--table FILE] set NAME=VALUE...
+       pictavo-cli defaults [--table FILE] check NAME...
+       pictavo-cli defaults [--table FILE] uncheck NAME...
+
+Shows and edits the field table that 'pictavo-cli stamp' and the desktop
+program use.
+
+  show            every field with its mark (x checked, - not) and default
+  set NAME=VALUE  stores the default and checks the field; a list field
+                  takes several NAME=VALUE in order, a lone NAME= clears it
+  check NAME      the field's default takes part in stamping
+  uncheck NAME    it does not
+
+Options:
+  --table FILE  the field table (default: as for stamp); made when missing
+  --json        show prints one JSON object
+  -h, --help    show this help
+)";
+
+// What a command accepts besides -h/--help: options that stand alone and
+// options that take a value ("--table FILE", "--table=FILE", "-j4").
+struct TOptionSpec {
+    std::vector<std::string_view> Flags;
+    std::vector<std::string_view> Valued;
 };
 
+struct TCommandArgs {
+    bool Help = false;
+    std::vector<std::string> Flags;
+    std::vector<std::pair<std::string, std::string>> Values;
+    std::vector<std::string> Positional;
+
+    bool Has(std::string_view flag) const { return std::ranges::find(Flags, flag) != Flags.end(); }
+    std::optional<std::string> Value(std::string_view option) const {
+        for (const auto& [name, value] : Values) {
+            if (name == option) {
+                return value;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+bool Contains(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
 // Options may stand anywhere before "--"; a lone "-" is a file name.
-TCommandArgs ParseCommandArgs(std::span<const std::string> args, bool acceptsJson) {
+TCommandArgs ParseCommandArgs(std::span<const std::string> args, const TOptionSpec& spec) {
     TCommandArgs result;
     bool optionsEnded = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             result.Positional.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
             result.Help = true;
-        } else if (acceptsJson && arg == "--json") {
-            result.Json = true;
+        } else if (Contains(spec.Flags, arg)) {
+            result.Flags.push_back(arg);
+        } else if (Contains(spec.Valued, arg)) {
+            if (i + 1 == args.size()) {
+                throw EUsageError("option '" + arg + "' needs a value");
+            }
+            result.Values.emplace_back(arg, args[++i]);
+        } else if (const auto equals = arg.find('=');
+                   arg.starts_with("--") && equals != std::string::npos &&
+                   Contains(spec.Valued, std::string_view(arg).substr(0, equals))) {
+            result.Values.emplace_back(arg.substr(0, equals), arg.substr(equals + 1));
+        } else if (!arg.starts_with("--") && Contains(spec.Valued, arg.substr(0, 2))) {
+            result.Values.emplace_back(arg.substr(0, 2), arg.substr(2));
         } else {
             throw EUsageError("unknown option '" + arg + "'");
         }
@@ -114,12 +205,20 @@ TCommandArgs ParseCommandArgs(std::span<const std::string> args, bool acceptsJso
     return result;
 }
 
+struct TCommandContext {
+    std::ostream& Out;
+    std::ostream& Err;
+    bool ErrIsTerminal = false;
+    // The file the command works on, for the error message.
+    std::string FileName;
+};
+
 struct TCommand {
     std::string_view Name;
-    // Runs the command and returns the file it works on, for the error message.
-    std::function<void(const TCommandArgs&, std::ostream& out, std::string& fileName)> Run;
+    // Runs the command and returns its exit status.
+    std::function<int(const TCommandArgs&, TCommandContext&)> Run;
     std::function<void(std::ostream& out)> WriteHelp;
-    bool AcceptsJson = false;
+    TOptionSpec Options;
 };
 
 void WriteGetHelp(std::ostream& out) {
@@ -129,18 +228,22 @@ void WriteGetHelp(std::ostream& out) {
     }
 }
 
-void Get(const TCommandArgs& args, std::ostream& out, std::string& fileName) {
+int Get(const TCommandArgs& args, TCommandContext& context) {
     if (args.Positional.empty()) {
         throw EUsageError("get: missing FILE");
     }
     if (args.Positional.size() < 2) {
         throw EUsageError("get: missing NAME");
     }
-    fileName = args.Positional.front();
-    RunGet({fileName, {args.Positional.begin() + 1, args.Positional.end()}, args.Json}, out);
+    context.FileName = args.Positional.front();
+    RunGet({context.FileName,
+            {args.Positional.begin() + 1, args.Positional.end()},
+            args.Has("--json")},
+           context.Out);
+    return ExitSuccess;
 }
 
-void Set(const TCommandArgs& args, std::ostream&, std::string& fileName) {
+int Set(const TCommandArgs& args, TCommandContext& context) {
     if (args.Positional.empty()) {
         throw EUsageError("set: missing FILE");
     }
@@ -151,23 +254,78 @@ void Set(const TCommandArgs& args, std::ostream&, std::string& fileName) {
     for (auto arg = args.Positional.begin() + 1; arg != args.Positional.end(); ++arg) {
         options.Assignments.push_back(ParseAssignment(*arg));
     }
-    fileName = options.FileName;
+    context.FileName = options.FileName;
     RunSet(options);
+    return ExitSuccess;
 }
 
-void Dump(const TCommandArgs& args, std::ostream& out, std::string& fileName) {
+int Dump(const TCommandArgs& args, TCommandContext& context) {
     if (args.Positional.size() != 1) {
         throw EUsageError(args.Positional.empty() ? "dump: missing FILE" : "dump: takes one FILE");
     }
-    fileName = args.Positional.front();
-    RunDump(fileName, out);
+    context.FileName = args.Positional.front();
+    RunDump(context.FileName, context.Out);
+    return ExitSuccess;
+}
+
+// The most files one stamp runs at the same time.
+constexpr std::int32_t MaxJobs = 256;
+
+unsigned ParseJobs(const std::string& text) {
+    const auto jobs = Kestrix::Exif::TryStrToInt(text);
+    if (!jobs || *jobs < 1 || *jobs > MaxJobs) {
+        throw EUsageError("stamp: -j takes a number of files from 1 to " + std::to_string(MaxJobs) +
+                          ", got '" + text + "'");
+    }
+    return static_cast<unsigned>(*jobs);
+}
+
+int Stamp(const TCommandArgs& args, TCommandContext& context) {
+    if (args.Positional.empty()) {
+        throw EUsageError("stamp: missing FILE");
+    }
+    TStampOptions options;
+    options.TablePath = args.Value("--table");
+    if (const auto jobs = args.Value("-j")) {
+        options.Jobs = ParseJobs(*jobs);
+    }
+    options.DryRun = args.Has("--dry-run");
+    options.Json = args.Has("--json");
+    options.KeepGoing = args.Has("--keep-going");
+    options.ShowProgress = context.ErrIsTerminal;
+    options.Files = args.Positional;
+    return RunStamp(options, context.Out, context.Err);
+}
+
+int Defaults(const TCommandArgs& args, TCommandContext& context) {
+    if (args.Positional.empty()) {
+        throw EUsageError("defaults: missing show, set, check or uncheck");
+    }
+    TDefaultsOptions options;
+    options.TablePath = args.Value("--table");
+    options.Action = args.Positional.front();
+    options.Arguments.assign(args.Positional.begin() + 1, args.Positional.end());
+    options.Json = args.Has("--json");
+    if (options.Json && options.Action != "show") {
+        throw EUsageError("defaults: --json goes with show");
+    }
+    RunDefaults(options, context.Out, context.Err);
+    return ExitSuccess;
 }
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands{
-        {"get", Get, WriteGetHelp, true},
-        {"set", Set, [](std::ostream& out) { out << SetHelp; }, false},
-        {"dump", Dump, [](std::ostream& out) { out << DumpHelp; }, false},
+        {"get", Get, WriteGetHelp, {{"--json"}, {}}},
+        {"set", Set, [](std::ostream& out) { out << SetHelp; }, {}},
+        {"dump", Dump, [](std::ostream& out) { out << DumpHelp; }, {}},
+        {"stamp",
+         Stamp,
+         [](std::ostream& out) { out << StampHelp; },
+         {{"--dry-run", "--json", "--keep-going"}, {"--table", "-j"}}},
+        {"defaults",
+         Defaults,
+         [](std::ostream& out) { out << DefaultsHelp; },
+         {{"--json"}, {"--table"}}},
     };
     return commands;
 }
@@ -198,30 +356,30 @@ int ReportFailure(std::ostream& err, const std::string& fileName, const std::str
 }
 
 int RunCommand(const TCommand& command, std::span<const std::string> args, std::ostream& out,
-               std::ostream& err) {
-    std::string fileName;
+               std::ostream& err, bool errIsTerminal) {
+    TCommandContext context{out, err, errIsTerminal, {}};
     try {
-        const TCommandArgs parsed = ParseCommandArgs(args, command.AcceptsJson);
+        const TCommandArgs parsed = ParseCommandArgs(args, command.Options);
         if (parsed.Help) {
             command.WriteHelp(out);
             return ExitSuccess;
         }
-        command.Run(parsed, out, fileName);
-        return ExitSuccess;
+        return command.Run(parsed, context);
     } catch (const EUsageError& error) {
         return ReportUsageError(err, error.what(), command.Name);
     } catch (const std::bad_alloc&) {
-        return ReportFailure(err, fileName, "Out of memory");
+        return ReportFailure(err, context.FileName, "Out of memory");
     } catch (const std::exception& error) {
         // The library's own messages (Kestrix::Exif::Exception) and the
         // standard library's alike.
-        return ReportFailure(err, fileName, error.what());
+        return ReportFailure(err, context.FileName, error.what());
     }
 }
 
 } // namespace
 
-int RunPictavoCli(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int RunPictavoCli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+                  bool errIsTerminal) {
     if (args.empty()) {
         return ReportUsageError(err, "missing command", {});
     }
@@ -238,7 +396,7 @@ int RunPictavoCli(std::span<const std::string> args, std::ostream& out, std::ost
     if (command == nullptr) {
         return ReportUsageError(err, "unknown command '" + first + "'", {});
     }
-    return RunCommand(*command, args.subspan(1), out, err);
+    return RunCommand(*command, args.subspan(1), out, err, errIsTerminal);
 }
 
 } // namespace Pictavo::Cli

@@ -2,6 +2,7 @@
 // exception into the message and the exit status.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -34,11 +35,37 @@ struct TSetOptions {
 // Splits NAME=VALUE at the first '='; EUsageError without one or without a name.
 TAssignment ParseAssignment(const std::string& argument);
 
+struct TStampOptions {
+    // The field table; by default the user's "Pictavo.dat".
+    std::optional<std::string> TablePath;
+    // Files stamped at the same time; 0 for one per core.
+    unsigned Jobs = 0;
+    bool DryRun = false;
+    bool Json = false;
+    bool KeepGoing = false;
+    // A progress line is kept on the error stream (a terminal).
+    bool ShowProgress = false;
+    std::vector<std::string> Files;
+};
+
+struct TDefaultsOptions {
+    std::optional<std::string> TablePath;
+    // show, set, check or uncheck.
+    std::string Action;
+    std::vector<std::string> Arguments;
+    bool Json = false;
+};
+
 void RunGet(const TGetOptions& options, std::ostream& out);
 // Every name is checked and every value set before the file is saved, so a
 // failure leaves the file as it was.
 void RunSet(const TSetOptions& options);
 void RunDump(const std::string& fileName, std::ostream& out);
+// Reports each file's failure on `err` and returns the exit status. Never
+// writes the table.
+int RunStamp(const TStampOptions& options, std::ostream& out, std::ostream& err);
+// Every argument is checked before the table is read or written.
+void RunDefaults(const TDefaultsOptions& options, std::ostream& out, std::ostream& err);
 
 // The field names the get and set commands accept, text fields first.
 std::vector<std::string> ListFieldNames();

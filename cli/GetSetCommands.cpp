@@ -1,8 +1,6 @@
 #include "Commands.h"
-#include "FileMetadata.h"
 #include "Json.h"
-#include "kestrix/base/LibraryErrors.h"
-#include "kestrix/iptc/IPTCData.h"
+#include "pictavo/core/ImageMetadata.h"
 
 #include <algorithm>
 #include <variant>
@@ -10,12 +8,15 @@
 namespace Pictavo::Cli {
 
 using namespace Kestrix::Exif;
+using Pictavo::Core::TFieldRef;
+using Pictavo::Core::TFieldShape;
+using Pictavo::Core::TImageMetadata;
 
 namespace {
 
 using TFieldValue = std::variant<std::string, std::vector<std::string>>;
 
-std::vector<TFieldRef> ResolveAll(const TFileMetadata& metadata,
+std::vector<TFieldRef> ResolveAll(const TImageMetadata& metadata,
                                   const std::vector<std::string>& fieldNames) {
     std::vector<TFieldRef> fields;
     fields.reserve(fieldNames.size());
@@ -25,17 +26,11 @@ std::vector<TFieldRef> ResolveAll(const TFileMetadata& metadata,
     return fields;
 }
 
-void LoadOrRefuse(TFileMetadata& metadata, const std::string& fileName) {
-    if (!metadata.LoadFromGraphic(fileName)) {
-        throw EUnsupportedGraphicFormat();
+TFieldValue ReadField(const TImageMetadata& metadata, const TFieldRef& field) {
+    if (field.Shape == TFieldShape::shList) {
+        return metadata.GetStrings(field);
     }
-}
-
-TFieldValue ReadField(const TFieldRef& field) {
-    if (field.Kind == TPropertyKind::pkStrings) {
-        return field.Container->GetPropertyStrings(field.PropertyName);
-    }
-    return field.Container->GetPropertyText(field.PropertyName);
+    return metadata.GetText(field);
 }
 
 void WritePlain(std::ostream& out, const TFieldRef& field, const TFieldValue& value) {
@@ -84,7 +79,7 @@ struct TFieldChange {
     std::vector<std::string> Values;
 };
 
-std::vector<TFieldChange> CollectChanges(const TFileMetadata& metadata,
+std::vector<TFieldChange> CollectChanges(const TImageMetadata& metadata,
                                          const std::vector<TAssignment>& assignments) {
     std::vector<TFieldChange> changes;
     for (const TAssignment& assignment : assignments) {
@@ -95,7 +90,7 @@ std::vector<TFieldChange> CollectChanges(const TFileMetadata& metadata,
             changes.push_back({metadata.Resolve(assignment.FieldName), {assignment.Value}});
             continue;
         }
-        if (existing->Field.Kind != TPropertyKind::pkStrings) {
+        if (existing->Field.Shape != TFieldShape::shList) {
             throw EUsageError(assignment.FieldName +
                               " is given more than once; only list fields take several values");
         }
@@ -104,18 +99,17 @@ std::vector<TFieldChange> CollectChanges(const TFileMetadata& metadata,
     return changes;
 }
 
-void ApplyChange(const TFieldChange& change) {
+void ApplyChange(TImageMetadata& metadata, const TFieldChange& change) {
     const TFieldRef& field = change.Field;
-    if (field.Kind == TPropertyKind::pkText) {
+    if (field.Shape == TFieldShape::shText) {
         // Empty text removes the field.
-        field.Container->SetPropertyText(field.PropertyName, change.Values.front());
+        metadata.SetText(field, change.Values.front());
         return;
     }
     // A lone empty value clears the list; an empty value among others stays
     // as an empty element.
     const bool clears = change.Values.size() == 1 && change.Values.front().empty();
-    field.Container->SetPropertyStrings(field.PropertyName,
-                                        clears ? std::vector<std::string>{} : change.Values);
+    metadata.SetStrings(field, clears ? std::vector<std::string>{} : change.Values);
 }
 
 } // namespace
@@ -132,13 +126,13 @@ TAssignment ParseAssignment(const std::string& argument) {
 }
 
 void RunGet(const TGetOptions& options, std::ostream& out) {
-    TFileMetadata metadata;
+    TImageMetadata metadata;
     const std::vector<TFieldRef> fields = ResolveAll(metadata, options.FieldNames);
-    LoadOrRefuse(metadata, options.FileName);
+    metadata.Load(options.FileName);
     std::vector<TFieldValue> values;
     values.reserve(fields.size());
     for (const TFieldRef& field : fields) {
-        values.push_back(ReadField(field));
+        values.push_back(ReadField(metadata, field));
     }
     if (options.Json) {
         WriteJson(out, fields, values);
@@ -150,17 +144,17 @@ void RunGet(const TGetOptions& options, std::ostream& out) {
 }
 
 void RunSet(const TSetOptions& options) {
-    TFileMetadata metadata;
+    TImageMetadata metadata;
     const std::vector<TFieldChange> changes = CollectChanges(metadata, options.Assignments);
-    LoadOrRefuse(metadata, options.FileName);
-    for (const TFieldChange& change : changes) {
-        ApplyChange(change);
-    }
-    metadata.SaveToGraphic(options.FileName);
+    metadata.Update(options.FileName, [&](TImageMetadata& loaded) {
+        for (const TFieldChange& change : changes) {
+            ApplyChange(loaded, change);
+        }
+    });
 }
 
 std::vector<std::string> ListFieldNames() {
-    return TFileMetadata::ListFieldNames();
+    return TImageMetadata::ListFieldNames();
 }
 
 } // namespace Pictavo::Cli

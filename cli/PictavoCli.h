@@ -17,7 +17,9 @@ inline constexpr int ExitUsage = 2;
 
 inline constexpr const char* ProgramName = "pictavo-cli";
 
-// `args` are the arguments after the program name.
-int RunPictavoCli(std::span<const std::string> args, std::ostream& out, std::ostream& err);
+// `args` are the arguments after the program name; `errIsTerminal` tells
+// whether a progress line may be kept on the error stream.
+int RunPictavoCli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+                  bool errIsTerminal = false);
 
 } // namespace Pictavo::Cli

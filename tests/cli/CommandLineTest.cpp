@@ -80,7 +80,7 @@ TEST_F(CliTest, UnknownNamesFailWithOneAndLeaveTheFileAlone) {
         {{"set", FFile, "IPTCCity=Paris", "SDANoSuchList=x"},
          "Property SDANoSuchList does not exist"},
         // EXIF names are refused until the EXIF container publishes them.
-        {{"set", FFile, "CameraMake=Canon"}, "Property CameraMake does not exist"},
+        {{"set", FFile, "CameraMake=Canon"}, "EXIF field CameraMake cannot be read or written yet"},
         {{"set", FFile, "DTTVDateCreated=2026-01-01"}, "Property DTTVDateCreated does not exist"},
         {{"set", FFile, "IPTC=x"}, "Property IPTC does not exist"},
         {{"set", FFile, "iptccity=x"}, "Property iptccity does not exist"},
@@ -88,7 +88,9 @@ TEST_F(CliTest, UnknownNamesFailWithOneAndLeaveTheFileAlone) {
         {{"set", FFile, "IPTCKeywords=x"}, "Invalid property type: IPTCKeywords"},
         {{"set", FFile, "SDACity=x"}, "Invalid property type: SDACity"},
         {{"get", FFile, "IPTCCity", "IPTCNoSuchField"}, "Property IPTCNoSuchField does not exist"},
-        {{"get", "--json", FFile, "Copyright"}, "Property Copyright does not exist"},
+        {{"get", "--json", FFile, "Copyright"},
+         "EXIF field Copyright cannot be read or written yet"},
+        {{"get", FFile, "CameraMaker"}, "Property CameraMaker does not exist"},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Message);
