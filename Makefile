@@ -16,10 +16,14 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# make run: builds, then shows pictavo-cli at work on a copy of the bundled
-# sample image in the build folder (the sample itself stays untouched).
+# make run: builds, then shows the main job on copies of the bundled samples
+# in the build folder (the samples themselves stay untouched): the bundled
+# field table's checked defaults are stamped into a JPEG, a TIFF and a
+# Photoshop file, and the stamped values are read back.
 CLI = $(BUILD)/cli/pictavo-cli
-SAMPLE = $(BUILD)/sample.jpg
+RUN_DIR = $(BUILD)/run
+SAMPLES = $(RUN_DIR)/sample.jpg $(RUN_DIR)/sample.tif $(RUN_DIR)/sample.psd
+TABLE = $(RUN_DIR)/Pictavo.dat
 
 define show_cli
 	@printf '\n$$ pictavo-cli %s\n' "$(1)"
@@ -27,12 +31,17 @@ define show_cli
 endef
 
 run: build
-	@cp samples/sample.jpg $(SAMPLE)
-	$(call show_cli,dump $(SAMPLE))
-	$(call show_cli,get $(SAMPLE) IPTCCity IPTCObjectName SDAKeywords)
-	$(call show_cli,set $(SAMPLE) IPTCCity=Paris 'IPTCHeadline=Evening at the lake' SDAKeywords=lake SDAKeywords=sunset)
-	$(call show_cli,get $(SAMPLE) IPTCCity IPTCHeadline SDAKeywords)
-	$(call show_cli,get --json $(SAMPLE) IPTCCity IPTCHeadline SDAKeywords SDABylines)
+	@rm -rf $(RUN_DIR) && mkdir -p $(RUN_DIR)
+	@cp samples/sample.jpg samples/sample.tif samples/sample.psd samples/Pictavo.dat $(RUN_DIR)/
+	$(call show_cli,defaults --table $(TABLE) show | grep '^x')
+	$(call show_cli,get $(RUN_DIR)/sample.jpg IPTCCity IPTCHeadline SDAKeywords)
+	$(call show_cli,stamp --table $(TABLE) --dry-run $(RUN_DIR)/sample.jpg)
+	$(call show_cli,stamp --table $(TABLE) $(SAMPLES))
+	@for file in $(SAMPLES); do \
+		printf '\n$$ pictavo-cli get %s IPTCCity IPTCHeadline IPTCCredit SDAKeywords\n' "$$file"; \
+		$(CLI) get $$file IPTCCity IPTCHeadline IPTCCredit SDAKeywords; \
+	done
+	$(call show_cli,stamp --table $(TABLE) $(SAMPLES))
 
 clean:
 	rm -rf $(BUILD)
