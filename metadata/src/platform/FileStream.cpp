@@ -122,6 +122,9 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
         done += static_cast<std::size_t>(n);
     }
     FPosition += static_cast<std::int64_t>(done);
+    if (FSize >= 0) {
+        FSize = std::max(FSize, FPosition);
+    }
     return done;
 }
 
@@ -140,11 +143,16 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 std::int64_t TFileStream::GetSize() {
-    struct stat info {};
-    if (::fstat(FHandle, &info) != 0) {
-        return TStream::GetSize();
+    // Parsers ask for the size often; this stream's own writes keep the
+    // remembered size current.
+    if (FSize < 0) {
+        struct stat info {};
+        if (::fstat(FHandle, &info) != 0) {
+            return TStream::GetSize();
+        }
+        FSize = info.st_size;
     }
-    return info.st_size;
+    return FSize;
 }
 
 void TFileStream::SetSize(std::int64_t newSize) {
@@ -153,6 +161,7 @@ void TFileStream::SetSize(std::int64_t newSize) {
         throw EWriteError();
     }
     FPosition = std::min(FPosition, newSize);
+    FSize = newSize;
 }
 
 void TFileStream::Flush() {

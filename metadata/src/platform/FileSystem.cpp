@@ -57,6 +57,13 @@ std::string ExtractFileDir(const std::string& path) {
 }
 
 std::string ResolveSymbolicLinks(const std::string& path) {
+    // Only a link in the last place changes what a rename replaces; links
+    // among the folders lead to the same folder entry. Most files are no
+    // link, and resolving every folder of the path costs a call each.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
+        return path;
+    }
     std::error_code error;
     const auto resolved = std::filesystem::canonical(path, error);
     return error ? path : resolved.string();

@@ -14,8 +14,9 @@ namespace Kestrix::Exif {
 std::string GetTempFolder();
 // The folder part of a path ("." for a bare file name).
 std::string ExtractFileDir(const std::string& path);
-// The path with every symbolic link resolved, so that a replacement lands on
-// the file itself and not on the link; the path unchanged when it cannot be resolved.
+// The path of the file itself when the path names a symbolic link, so that a
+// replacement lands on the file and not on the link; the path unchanged when
+// it names no link or cannot be resolved.
 std::string ResolveSymbolicLinks(const std::string& path);
 
 // Creates a new, empty file named `prefix` plus a unique suffix in `folder`,

@@ -138,6 +138,8 @@ private:
     int FHandle = -1;
     // The stream's own position; reads and writes name their offset.
     std::int64_t FPosition = 0;
+    // The file's size once asked for (-1 before).
+    std::int64_t FSize = -1;
     // Bytes read ahead: FBufferLength of them from file offset FBufferStart.
     std::vector<std::uint8_t> FBuffer;
     std::int64_t FBufferStart = 0;
