@@ -107,14 +107,14 @@ bool TMetadataBlock::IsXMPBlock(bool checkID) {
     if (checkID && !HasXMPBlockID()) {
         return false;
     }
-    auto bytes = FData.GetBytes();
-    if (bytes.size() < 20) {
-        return false;
-    }
+    const auto bytes = FData.GetBytes();
+    // The JPEG header names XMP by itself: phones and other tools write packets
+    // without the "<?xpacket" wrapper, and such a segment must be found (and
+    // replaced on saving) like any other.
     if (StartsWith(bytes, XMPHeader)) {
-        bytes = bytes.subspan(XMPHeader.size());
+        return true;
     }
-    return StartsWith(bytes, XMPPacketStart);
+    return bytes.size() >= 20 && StartsWith(bytes, XMPPacketStart);
 }
 
 } // namespace Kestrix::Exif

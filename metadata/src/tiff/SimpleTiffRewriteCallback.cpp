@@ -8,7 +8,7 @@ void TSimpleTiffRewriteCallbackImpl::AddTagsToWrite(TTiffDirectoryRewriter& rewr
     const std::shared_ptr<ITiffDirectory>& source = rewriter.GetSource();
     const bool isMainImage = source && !source->GetParent() && source->GetIndex() == 0;
     if (isMainImage && !FOwner.Empty()) {
-        rewriter.AddTag(FMetadataTagID, FOwner, TTiffDataType::tdUndefined);
+        rewriter.AddTag(FMetadataTagID, FOwner, FDataType);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "XMPTreeBuilder.h"
 #include "kestrix/base/StreamHelpers.h"
 #include "kestrix/platform/Exceptions.h"
+#include "kestrix/platform/Messages.h"
 #include "kestrix/tiff/TiffTagIDs.h"
 #include "kestrix/xmp/XMPErrors.h"
 
@@ -38,8 +39,10 @@ std::span<const std::uint8_t> PacketBytes(IMetadataBlock& block) {
 } // namespace
 
 TXMPPacket::TXMPPacket()
-    : FTiffRewriteCallback(std::make_unique<TSimpleTiffRewriteCallbackImpl>(*this, TagIDs::ttXMP)) {
-}
+    // BYTE, as the XMP standard and the usual writers store the tag (readers
+    // flag UNDEFINED as non-standard).
+    : FTiffRewriteCallback(std::make_unique<TSimpleTiffRewriteCallbackImpl>(
+          *this, TagIDs::ttXMP, TTiffDataType::tdByte)) {}
 
 TXMPPacket::~TXMPPacket() = default;
 
@@ -115,7 +118,7 @@ TXMPSchema& TXMPPacket::FindOrAddSchema(std::string_view uri) {
 
 TXMPSchema& TXMPPacket::FindOrAddSchema(TXMPKnownNamespace kind) {
     if (kind == TXMPNamespace::xsUnknown) {
-        throw EArgumentException("An unknown namespace needs a URI");
+        throw EArgumentException(Consts::SUnknownXMPNamespace);
     }
     return FindOrAddSchema(std::string_view(GetXMPNamespaceURI(kind)));
 }
@@ -233,11 +236,11 @@ void TXMPPacket::LoadFromFile(const std::string& fileName) {
 }
 
 void TXMPPacket::SaveToStream(TStream& stream) {
+    // Loaded text goes back exactly as it came, so that saving an unchanged
+    // packet leaves the file's XMP bytes as they were (generated text ends
+    // with its own space).
     if (!FRawXMLCache.empty()) {
         WriteBytes(stream, FRawXMLCache);
-        if (FRawXMLCache.back() != ' ') {
-            WriteBytes(stream, " ");
-        }
         return;
     }
     if (FDataToLazyLoad) {

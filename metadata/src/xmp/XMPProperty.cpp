@@ -1,5 +1,6 @@
 #include "kestrix/xmp/XMPProperty.h"
 
+#include "XMPListText.h"
 #include "kestrix/platform/Exceptions.h"
 #include "kestrix/platform/Messages.h"
 #include "kestrix/platform/Text.h"
@@ -15,23 +16,6 @@ namespace {
 
 std::string SubPropName(std::size_t index) {
     return "SubProp" + std::to_string(index);
-}
-
-// Bag and seq values given as text: one item per part between "," and ";".
-// An empty part between two separators counts; nothing follows a final one.
-std::vector<std::string_view> SplitListValue(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ',' || text[i] == ';') {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (start < text.size()) {
-        parts.push_back(text.substr(start));
-    }
-    return parts;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -284,7 +268,7 @@ void TXMPProperty::WriteValue(std::string_view newValue) {
         return;
     case TXMPPropertyKind::xpBagArray:
     case TXMPPropertyKind::xpSeqArray: {
-        const std::vector<std::string_view> parts = SplitListValue(newValue);
+        const std::vector<std::string_view> parts = SplitXMPListText(newValue, XMPListSeparators);
         SetSubPropertyCount(static_cast<int>(parts.size()));
         for (std::size_t i = 0; i < parts.size(); ++i) {
             FSubProperties[i]->WriteValue(parts[i]);

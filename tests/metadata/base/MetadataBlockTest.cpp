@@ -75,17 +75,24 @@ TEST(MetadataBlock, ExifTestNeedsACompleteTiffHeader) {
     }
 }
 
-TEST(MetadataBlock, XMPTestWantsThePacketInstructionFirst) {
+TEST(MetadataBlock, XMPTestWantsTheJPEGHeaderOrThePacketInstructionFirst) {
     const Bytes prefix = ToBytes(XMPHeader);
     const Bytes packet = ToBytes("<?xpacket begin=''?>");
     EXPECT_TRUE(MakeSegment(0xE1, Concat({prefix, packet}))->IsXMPBlock(true));
     EXPECT_TRUE(MakeSegment(0xE1, packet)->IsXMPBlock(true));
     EXPECT_FALSE(MakeSegment(0xED, packet)->IsXMPBlock(true));
     EXPECT_TRUE(MakeSegment(0xED, packet)->IsXMPBlock(false));
-    EXPECT_FALSE(
+    // The header alone says XMP: packets without their wrapper are XMP too.
+    EXPECT_TRUE(
         MakeSegment(0xE1, Concat({prefix, ToBytes("<?xml version='1.0'?>")}))->IsXMPBlock());
+    EXPECT_TRUE(MakeSegment(0xE1, Concat({prefix, ToBytes("<x:xmpmeta/>")}))->IsXMPBlock());
+    EXPECT_TRUE(MakeSegment(0xE1, Concat({prefix, ToBytes("<?xpacket")}))->IsXMPBlock());
+    EXPECT_FALSE(MakeSegment(0xED, Concat({prefix, packet}))->IsXMPBlock(true));
     EXPECT_FALSE(MakeSegment(0xE1, ToBytes("<?xpacket  ?>"))->IsXMPBlock()) << "under 20 bytes";
-    EXPECT_FALSE(MakeSegment(0xE1, Concat({prefix, ToBytes("<?xpacket")}))->IsXMPBlock());
+    EXPECT_FALSE(MakeSegment(0xE1, ToBytes("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"))->IsXMPBlock())
+        << "neither header nor wrapper";
+    EXPECT_FALSE(MakeSegment(0xE1, ToBytes("http://ns.adobe.com/xmp/extension/\0"))->IsXMPBlock())
+        << "extended XMP is not the packet";
 }
 
 TEST(MetadataBlock, IPTCTestReadsOneDatasetHeaderAndRewinds) {

@@ -48,13 +48,18 @@ TEST(ReplaceJPEGApp1Blocks, MovesApp0FirstAndKeepsOtherApp1InPlace) {
                       Rest}));
 }
 
-TEST(ReplaceJPEGApp1Blocks, UnrecognisedXMPStaysBesideTheNewOne) {
-    const Bytes declaredXMP = XMPApp1("<?xml version='1.0'?><x:xmpmeta/>");
-    const Bytes input = Concat({SOI, App0(), declaredXMP, Rest});
-    TBytesSource newXMP(ToBytes("<?xpacket begin=''?><new/>"));
-    EXPECT_EQ(Replace(input, nullptr, &newXMP),
-              Concat({SOI, App0(), Segment(0xE1, Concat({ToBytes(XMPHeader), newXMP.GetBytes()})),
-                      declaredXMP, Rest}));
+// Phones write packets without the "<?xpacket" wrapper; the header makes them
+// the XMP segment, replaced rather than kept beside the new one.
+TEST(ReplaceJPEGApp1Blocks, XMPWithoutPacketWrapperIsReplaced) {
+    for (const char* packet : {"<?xml version='1.0'?><x:xmpmeta/>", "<x:xmpmeta/>"}) {
+        const Bytes unwrappedXMP = XMPApp1(packet);
+        const Bytes input = Concat({SOI, App0(), unwrappedXMP, Rest});
+        TBytesSource newXMP(ToBytes("<?xpacket begin=''?><new/>"));
+        EXPECT_EQ(Replace(input, nullptr, &newXMP),
+                  Concat({SOI, App0(),
+                          Segment(0xE1, Concat({ToBytes(XMPHeader), newXMP.GetBytes()})), Rest}))
+            << packet;
+    }
 }
 
 TEST(ReplaceJPEGApp1Blocks, WritesASegmentSourceUnchanged) {

@@ -419,7 +419,7 @@ TEST(XMPModel, EveryChangeIsSignalledAndDropsTheCachedText) {
         changes[i](*packet);
         EXPECT_GE(signalled, 1);
         const std::string written = Saved(*packet);
-        EXPECT_NE(written, text + " ");
+        EXPECT_NE(written, text);
         EXPECT_EQ(Testing::XMPListing(*LoadedPacket(written)), Testing::XMPListing(*packet))
             << written;
     }

@@ -271,7 +271,7 @@ TEST(XMPPacketLoad, ReadingNeverChangesThePacket) {
     EXPECT_EQ(alt.GetSubPropertyCount(), 1);
     EXPECT_EQ(schema.FindProperty("bag")->ReadValue(), "a,b");
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(Saved(*packet), text + " ");
+    EXPECT_EQ(Saved(*packet), text);
 }
 
 TEST(XMPPacketLoad, LoadedTextIsWrittenBackByteForByte) {
@@ -284,8 +284,8 @@ TEST(XMPPacketLoad, LoadedTextIsWrittenBackByteForByte) {
         std::string Written;
     } cases[] = {
         {withSpace, withSpace},
-        {unusual, unusual + " "},
-        {bare, bare + " "},
+        {unusual, unusual},
+        {bare, bare},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Loaded);
@@ -312,7 +312,7 @@ TEST(XMPPacketLoad, DeferredBlockIsParsedOnFirstUseOnly) {
     EXPECT_EQ(packet.GetSchemaCount(), 1);
     EXPECT_EQ(packet.GetDataToLazyLoad(), nullptr);
     EXPECT_EQ(CompactProperties(packet), "a=1");
-    EXPECT_EQ(Saved(packet), text + " ");
+    EXPECT_EQ(Saved(packet), text);
 }
 
 TEST(XMPPacketLoad, DeferredBlockThatFailsIsKeptUntilTheModelChanges) {

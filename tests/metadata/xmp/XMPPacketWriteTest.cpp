@@ -192,7 +192,7 @@ TEST(XMPPacketWrite, AboutValueWithoutSchemaIsKept) {
 TEST(XMPPacketWrite, ChangeDropsTheLoadedText) {
     const std::string text = WrapPacket("", "<dc:format>a</dc:format>");
     const auto packet = LoadedPacket(text);
-    EXPECT_EQ(Saved(*packet), text + " ");
+    EXPECT_EQ(Saved(*packet), text);
     packet->GetSchema(0).GetProperty(0).WriteValue("b");
     EXPECT_EQ(Saved(*packet), DCDescription("\t\t\t<dc:format>b</dc:format>\n"));
     // Generated once, then kept.

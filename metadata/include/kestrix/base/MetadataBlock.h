@@ -69,6 +69,8 @@ public:
     const TDataStream& GetData() const { return FData; }
     bool IsExifBlock(bool checkID = true) override;
     bool IsIPTCBlock(bool checkID = true) override;
+    // XMP: the data starts with the 29-byte JPEG header (whatever follows), or
+    // is 20 bytes at least and starts with "<?xpacket ".
     bool IsXMPBlock(bool checkID = true) override;
 
 protected:

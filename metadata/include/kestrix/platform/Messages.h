@@ -49,6 +49,9 @@ inline constexpr const char* SCannotWriteSingleValueToStructureProperty =
     "Cannot assign a single value to a structure property";
 inline constexpr const char* SPreferredPrefixMustBeSet =
     "The schema's PreferredPrefix property must be set before a new item can be added";
+inline constexpr const char* SUnknownXMPNamespace = "An unknown namespace needs a URI";
+inline constexpr const char* SUTCOffsetOutOfRange =
+    "A time zone must be less than a day away from UTC";
 inline constexpr const char* SJPEGSegmentTooLarge =
     "JPEG segment data is too large (at most 65533 bytes fit in one segment)";
 inline constexpr const char* STagsOnlyDuringAddTagsToWrite =

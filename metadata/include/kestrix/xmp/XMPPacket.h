@@ -3,6 +3,8 @@
 #pragma once
 
 #include "kestrix/base/MetadataBlock.h"
+#include "kestrix/base/RewriteInPlace.h"
+#include "kestrix/base/TagValues.h"
 #include "kestrix/platform/Streams.h"
 #include "kestrix/tiff/SimpleTiffRewriteCallback.h"
 #include "kestrix/tiff/TiffRewriter.h"
@@ -10,9 +12,13 @@
 #include "kestrix/xmp/XMPProperty.h"
 #include "kestrix/xmp/XMPSchema.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,8 +107,8 @@ public:
     // As TryLoadFromStream; a failure goes to HandleLoadError.
     void LoadFromStream(TStream& stream) override;
     void LoadFromFile(const std::string& fileName);
-    // The cached text (plus one space when it does not end with one), else the
-    // pending block's bytes without the JPEG prefix, else the generated text.
+    // The cached text (loaded text exactly as it came), else the pending
+    // block's bytes without the JPEG prefix, else the generated text.
     void SaveToStream(TStream& stream) override;
     void SaveToFile(const std::string& fileName);
 
@@ -119,33 +125,99 @@ public:
     TXMPWritePolicy GetUpdatePolicy() const { return FUpdatePolicy; }
     void SetUpdatePolicy(TXMPWritePolicy value) { FUpdatePolicy = value; }
 
-    // Supplies tag 700 (this packet) to the TIFF rewriter and drops the old one.
+    // Supplies tag 700 (this packet, as BYTE data) to the TIFF rewriter and drops
+    // the old one.
     ITiffRewriteCallback& GetTiffRewriteCallback() const { return *FTiffRewriteCallback; }
 
-    // Planned with the embedding of packets in image files and the update
-    // operations (same names, kept stable for callers):
-    //   bool LoadFromGraphic(TStream& stream);
-    //   bool LoadFromGraphic(const std::string& fileName);
-    //   bool LoadFromGraphic(IStreamPersist& graphic);
-    //   bool LoadFromJPEG(const std::string& jpegFileName);
-    //   void SaveToGraphic(const std::string& fileName);
-    //   void SaveToGraphic(IStreamPersist& graphic);
-    //   void UpdateProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
-    //                       TXMPPropertyKind propKind, std::string_view newValue);
-    //   void UpdateProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
-    //                       std::string_view newValue);            // xpSimple
-    //   void UpdateProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
-    //                       std::int32_t newValue);                // decimal, xpSimple
-    //   void UpdateBagProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
-    //                          std::span<const std::string> newValues);
-    //   void UpdateBagProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
-    //                          std::string_view newValueList);
-    //   void UpdateSeqProperty(...);                               // the same two forms
-    //   void UpdateDateTimeProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
-    //                               TDateTimeTagValue newValue, bool applyLocalBias);
-    //   void RemoveProperty(TXMPKnownNamespace schemaKind, std::string_view propName);
-    //   void RemoveProperties(TXMPKnownNamespace schemaKind,
-    //                         std::span<const std::string_view> propNames);
+    // --- Image files ------------------------------------------------------
+    // The packet of a JPEG (its first XMP APP1 segment, known by the 29-byte
+    // header whether or not the packet has its "<?xpacket" wrapper), a PSD (its
+    // first image resource 1060) or a TIFF (tag 700 of its first directory),
+    // from the stream's position; extended XMP segments are not read. The
+    // packet is parsed at once: one that does not parse is kept and written
+    // back unchanged until the model is changed, and goes to HandleLoadError.
+    // An image without XMP clears the packet. False, with the packet cleared,
+    // for any other format.
+    bool LoadFromGraphic(TStream& stream);
+    bool LoadFromGraphic(const std::string& fileName);
+    bool LoadFromGraphic(IStreamPersist& graphic);
+    bool LoadFromJPEG(const std::string& jpegFileName) { return LoadFromGraphic(jpegFileName); }
+    // Rewrites the image with this packet in place of its XMP (the XMP removed
+    // when the packet is Empty), everything else kept: in a JPEG the new XMP
+    // segment follows the APP0 segments and the Exif segment; in a PSD the new
+    // resource 1060 comes first; in a TIFF tag 700 goes into the first
+    // directory. EUnsupportedGraphicFormat for other formats; a packet that
+    // does not fit one JPEG segment raises EJPEGSegmentTooLarge, and a TIFF
+    // without a first directory EInvalidTiffData. A failure leaves the image
+    // byte-identical.
+    void SaveToGraphic(const std::string& fileName);
+    void SaveToGraphic(IStreamPersist& graphic);
+    // The writers SaveToGraphic picks from, for callers that chain the writers
+    // of several containers into one rewrite of a file.
+    TGraphicWriterSelector GetWriterSelector();
+
+    // --- Updates under the write policy ----------------------------------
+    // Every operation refuses xsUnknown with EArgumentException. An update that
+    // writes what is there already changes nothing (the loaded text stays).
+    //
+    // An empty value, or the policy xwRemove, removes the property. Otherwise
+    // the property is found (xwUpdateIfExists: nothing happens when it or its
+    // schema is missing) or added (xwAlwaysUpdate), takes the kind (a property
+    // of another kind starts without its old fields or items) and the value
+    // with trailing blanks and control characters removed: a bag or seq value
+    // is split at any of `listSeparators` (none: one item), an alternative
+    // value goes into the "x-default" item. For the TIFF schema, a simple
+    // property whose name does not start with a lowercase ASCII letter also
+    // refreshes or removes the property of the same name in lowercase, never
+    // creating it (ImageDescription, imagedescription).
+    void UpdateProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                        TXMPPropertyKind propKind, std::string_view newValue,
+                        std::string_view listSeparators = XMPListSeparators);
+    void UpdateProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                        std::string_view newValue); // xpSimple
+    void UpdateProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                        std::int32_t newValue); // decimal text, xpSimple
+    // An empty list, or xwRemove, removes the property. Otherwise it is found or
+    // added as above (a structure or alternative array is replaced by a new
+    // property at the end of the schema) and gets one text item per string, as
+    // given (no trimming; empty strings are empty items).
+    void UpdateBagProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                           std::span<const std::string> newValues);
+    void UpdateBagProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                           std::initializer_list<std::string> newValues) {
+        UpdateBagProperty(schemaKind, propName, std::span(newValues.begin(), newValues.size()));
+    }
+    // UpdateProperty with xpBagArray: "Doe, Jane" stays one item when the
+    // separators are ";" or none.
+    void UpdateBagProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                           std::string_view newValueList,
+                           std::string_view listSeparators = XMPListSeparators);
+    void UpdateSeqProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                           std::span<const std::string> newValues);
+    void UpdateSeqProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                           std::initializer_list<std::string> newValues) {
+        UpdateSeqProperty(schemaKind, propName, std::span(newValues.begin(), newValues.size()));
+    }
+    void UpdateSeqProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                           std::string_view newValueList,
+                           std::string_view listSeparators = XMPListSeparators);
+    // A simple property "yyyy-mm-ddThh:nn:ss.zzz"; with `applyLocalBias` the
+    // local time zone's offset at that date and time follows ("+02:00"). A
+    // missing value, or one outside years 1..9999, removes the property.
+    void UpdateDateTimeProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                                TDateTimeTagValue newValue, bool applyLocalBias);
+    // The same with the offset the caller knows (minutes ahead of UTC; the
+    // EXIF offset-time tags give it). EArgumentException for a day or more.
+    void UpdateDateTimeProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                                TDateTimeTagValue newValue, std::chrono::minutes utcOffset);
+    // Every top-level property of those names, when the schema exists.
+    void RemoveProperty(TXMPKnownNamespace schemaKind, std::string_view propName);
+    void RemoveProperties(TXMPKnownNamespace schemaKind,
+                          std::span<const std::string_view> propNames);
+    void RemoveProperties(TXMPKnownNamespace schemaKind,
+                          std::initializer_list<std::string_view> propNames) {
+        RemoveProperties(schemaKind, std::span(propNames.begin(), propNames.size()));
+    }
 
 protected:
     // Calls OnLoadError when set, else raises EInvalidXMPPacket "XMP packet is
@@ -165,6 +237,14 @@ private:
     bool LoadText(std::string text);
     void ClearWithoutSignal();
     void WriteGenerated(TStream& stream);
+    void LoadBlock(std::shared_ptr<IMetadataBlock> block);
+    TXMPProperty* PropertyToUpdate(TXMPKnownNamespace schemaKind, std::string_view propName,
+                                   TXMPWritePolicy policy);
+    void UpdatePropertyUnder(TXMPWritePolicy policy, TXMPKnownNamespace schemaKind,
+                             std::string_view propName, TXMPPropertyKind propKind,
+                             std::string_view newValue, std::string_view listSeparators);
+    void UpdateArrayProperty(TXMPKnownNamespace schemaKind, std::string_view propName,
+                             TXMPPropertyKind arrayKind, std::span<const std::string> newValues);
 
     std::string FAboutAttributeValue;
     std::shared_ptr<IMetadataBlock> FDataToLazyLoad;

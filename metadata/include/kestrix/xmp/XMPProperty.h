@@ -30,6 +30,10 @@ enum class TXMPWritePolicy : std::uint8_t {
     xwRemove,
 };
 
+// Where a bag or seq value given as one text is split into items, unless the
+// caller names other separators.
+inline constexpr std::string_view XMPListSeparators = ",;";
+
 class TXMPPacket;
 class TXMPProperty;
 class TXMPSchema;
@@ -154,7 +158,7 @@ public:
     // Simple: stored. Structure: EInvalidXMPOperation "Cannot assign a single
     // value to a structure property". Alternative array: into the "x-default"
     // item (added when missing). Bag or seq: split at every "," and ";" into
-    // items (untrimmed; nothing after a final separator).
+    // items (untrimmed; nothing after a final separator; see SplitXMPListText).
     void WriteValue(std::string_view newValue);
     void WriteValue(const char* newValue) { WriteValue(std::string_view(newValue)); }
     void WriteValue(const std::string& newValue) { WriteValue(std::string_view(newValue)); }
