@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "DumpJson.h"
 #include "PictavoCli.h"
 #include "kestrix/platform/Exceptions.h"
 #include "kestrix/platform/Text.h"
@@ -27,7 +28,7 @@ Reads and writes the metadata of JPEG, TIFF and Photoshop (PSD) files.
 Commands:
   get [--json] FILE NAME...   print the named fields of FILE
   set FILE NAME=VALUE...      change fields of FILE and save it
-  dump FILE                   list the structure of FILE, its IPTC and XMP
+  dump [--json] FILE          list the structure of FILE, its IPTC and XMP
   stamp FILE...               stamp the checked defaults of the field table
                               into every FILE
   defaults show|set|check|uncheck ...
@@ -82,7 +83,7 @@ Options:
 )";
 
 constexpr std::string_view DumpHelp =
-    R"(Usage: pictavo-cli dump FILE
+    R"(Usage: pictavo-cli dump [--json] FILE
 
 Lists the structure of FILE: the JPEG segments (offset, marker, data bytes
 and what they carry), the PSD image resources (ID, name, data bytes), the
@@ -92,6 +93,7 @@ the IPTC datasets (record:dataset, length, value) and the XMP packet (each
 schema's URI, then its properties with kind and value, nested ones indented).
 
 Options:
+  --json        print the listing as one JSON document (keys below)
   -h, --help    show this help
   --            end of options (for a FILE that begins with '-')
 )";
@@ -264,7 +266,11 @@ int Dump(const TCommandArgs& args, TCommandContext& context) {
         throw EUsageError(args.Positional.empty() ? "dump: missing FILE" : "dump: takes one FILE");
     }
     context.FileName = args.Positional.front();
-    RunDump(context.FileName, context.Out);
+    if (args.Has("--json")) {
+        RunDumpJson(context.FileName, context.Out);
+    } else {
+        RunDump(context.FileName, context.Out);
+    }
     return ExitSuccess;
 }
 
@@ -317,7 +323,10 @@ const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands{
         {"get", Get, WriteGetHelp, {{"--json"}, {}}},
         {"set", Set, [](std::ostream& out) { out << SetHelp; }, {}},
-        {"dump", Dump, [](std::ostream& out) { out << DumpHelp; }, {}},
+        {"dump",
+         Dump,
+         [](std::ostream& out) { out << DumpHelp << DumpJsonHelp; },
+         {{"--json"}, {}}},
         {"stamp",
          Stamp,
          [](std::ostream& out) { out << StampHelp; },

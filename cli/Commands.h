@@ -66,6 +66,8 @@ void RunDump(const std::string& fileName, std::ostream& out);
 int RunStamp(const TStampOptions& options, std::ostream& out, std::ostream& err);
 // Every argument is checked before the table is read or written.
 void RunDefaults(const TDefaultsOptions& options, std::ostream& out, std::ostream& err);
+// The same listing as one JSON document (see DumpJsonHelp).
+void RunDumpJson(const std::string& fileName, std::ostream& out);
 
 // The field names the get and set commands accept, text fields first.
 std::vector<std::string> ListFieldNames();

@@ -1,4 +1,5 @@
 #include "Dump.h"
+#include "DumpCommon.h"
 #include "kestrix/jpeg/JPEGScanner.h"
 #include "kestrix/platform/Text.h"
 
@@ -8,75 +9,14 @@ using namespace Kestrix::Exif;
 
 namespace {
 
-std::string MarkerName(std::uint8_t marker) {
-    switch (marker) {
-    case 0xC4:
-        return "DHT";
-    case 0xC8:
-        return "JPG";
-    case 0xCC:
-        return "DAC";
-    case jmSOI:
-        return "SOI";
-    case jmEOI:
-        return "EOI";
-    case jmSOS:
-        return "SOS";
-    case 0xDB:
-        return "DQT";
-    case 0xDC:
-        return "DNL";
-    case 0xDD:
-        return "DRI";
-    case 0xDE:
-        return "DHP";
-    case 0xDF:
-        return "EXP";
-    case 0xFE:
-        return "COM";
-    default:
-        break;
-    }
-    if (marker >= 0xC0 && marker <= 0xCF) {
-        return Format("SOF%d", marker - 0xC0);
-    }
-    if (marker >= 0xD0 && marker <= 0xD7) {
-        return Format("RST%d", marker - 0xD0);
-    }
-    if (marker >= 0xE0 && marker <= 0xEF) {
-        return Format("APP%d", marker - 0xE0);
-    }
-    if (marker >= 0xF0 && marker <= 0xFD) {
-        return Format("JPG%d", marker - 0xF0);
-    }
-    return "";
-}
-
-// The NUL-terminated name most APPn segments begin with (JFIF, ICC_PROFILE, ...).
-std::string Identifier(std::span<const std::uint8_t> data) {
-    const auto end = std::ranges::find(data, 0);
-    const std::span<const std::uint8_t> name(data.begin(), end);
-    if (end == data.end() || name.empty() || name.size() > 32 || !IsPrintableASCII(name)) {
-        return "";
-    }
-    return {name.begin(), name.end()};
-}
-
-std::uint16_t BigEndianWord(std::span<const std::uint8_t> data, std::size_t at) {
-    return static_cast<std::uint16_t>(data[at] << 8 | data[at + 1]);
-}
-
 // SOFn data: precision, height, width, component count.
 std::string FrameContents(std::span<const std::uint8_t> data) {
-    if (data.size() < 6) {
+    const std::optional<TJPEGFrame> frame = ReadJPEGFrame(data);
+    if (!frame) {
         return "frame header cut short";
     }
-    return Format("%u x %u, %u components, %u-bit", BigEndianWord(data, 3), BigEndianWord(data, 1),
-                  static_cast<unsigned>(data[5]), static_cast<unsigned>(data[0]));
-}
-
-bool IsFrameMarker(std::uint8_t marker) {
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    return Format("%u x %u, %u components, %u-bit", frame->Width, frame->Height, frame->Components,
+                  frame->Precision);
 }
 
 // What a segment carries, in a few words; empty when there is nothing to say.
@@ -92,7 +32,7 @@ std::string SegmentContents(IFoundJPEGSegment& segment) {
     if (marker == jmApp13 && segment.IsAdobeApp13()) {
         return "Photoshop image resources";
     }
-    if (IsFrameMarker(marker)) {
+    if (IsJPEGFrameMarker(marker)) {
         return FrameContents(data);
     }
     if (marker == jmSOS) {
@@ -101,13 +41,13 @@ std::string SegmentContents(IFoundJPEGSegment& segment) {
     if (marker == 0xFE) {
         return ShortText(AnsiToUTF8({reinterpret_cast<const char*>(data.data()), data.size()}));
     }
-    return Identifier(data);
+    return APPIdentifier(data);
 }
 
 void DumpSegmentLine(std::ostream& out, std::int64_t offset, std::uint8_t marker,
                      const std::string& size, const std::string& contents) {
     out << Format("  %10lld  FF%02X %-6s %6s", static_cast<long long>(offset),
-                  static_cast<unsigned>(marker), MarkerName(marker), size);
+                  static_cast<unsigned>(marker), JPEGMarkerName(marker), size);
     if (!contents.empty()) {
         out << "  " << contents;
     }

@@ -1,4 +1,5 @@
 #include "Dump.h"
+#include "DumpCommon.h"
 #include "kestrix/adobe/PSDFile.h"
 #include "kestrix/platform/Text.h"
 
@@ -7,13 +8,6 @@ namespace Pictavo::Cli {
 using namespace Kestrix::Exif;
 
 namespace {
-
-std::string ColorModeName(TAdobeColorMode mode) {
-    static constexpr const char* names[] = {"monochrome", "grayscale",    "indexed",  "RGB",
-                                            "CMYK",       "multichannel", "halftone", "Lab"};
-    const auto code = static_cast<std::uint16_t>(mode);
-    return code < std::size(names) ? names[code] : Format("colour mode %u", code);
-}
 
 std::string ResourceContents(IAdobeResBlock& block) {
     switch (block.GetTypeID()) {

@@ -1,4 +1,5 @@
 #include "Dump.h"
+#include "DumpCommon.h"
 #include "kestrix/platform/Text.h"
 #include "kestrix/tiff/TiffFraction.h"
 #include "kestrix/tiff/TiffParser.h"
@@ -13,47 +14,14 @@ using namespace Kestrix::Exif;
 
 namespace {
 
-// Sub-directories are followed this deep and this often per structure, each
-// offset once, so pointer tags cannot make the listing endless or explosive.
-constexpr int MaxSubDirectoryDepth = 8;
-constexpr int MaxSubDirectories = 64;
 constexpr std::size_t MaxNumbersShown = 8;
 
-std::string TypeName(TTiffDataType type) {
-    static constexpr const char* names[] = {"",          "BYTE",  "ASCII",     "SHORT",  "LONG",
-                                            "RATIONAL",  "SBYTE", "UNDEFINED", "SSHORT", "SLONG",
-                                            "SRATIONAL", "FLOAT", "DOUBLE",    "IFD"};
-    return IsValidTiffDataType(type) ? names[static_cast<std::uint16_t>(type)]
-                                     : Format("type %u", static_cast<unsigned>(type));
-}
-
-std::string PointerName(TTiffTagID id) {
-    switch (id) {
-    case TagIDs::ttExifOffset:
-        return "Exif";
-    case TagIDs::ttGPSOffset:
-        return "GPS";
-    case TagIDs::ttInteropOffset:
-        return "Interoperability";
-    default:
-        return Format("0x%04X", static_cast<unsigned>(id));
-    }
-}
-
 std::string LoadErrorsText(TMetadataLoadErrors errors) {
-    if (errors.Empty()) {
-        return "none";
-    }
     std::string result;
-    const auto add = [&](TMetadataLoadError error, const char* name) {
-        if (errors.Contains(error)) {
-            result += result.empty() ? name : std::string(", ") + name;
-        }
-    };
-    add(TMetadataLoadError::leBadOffset, "bad offset");
-    add(TMetadataLoadError::leBadTagCount, "bad tag count");
-    add(TMetadataLoadError::leBadTagHeader, "bad tag header");
-    return result;
+    for (const std::string& name : LoadErrorNames(errors)) {
+        result += result.empty() ? name : ", " + name;
+    }
+    return result.empty() ? "none" : result;
 }
 
 // Elements of the data, in host byte order, each turned to text by `render`.
@@ -167,7 +135,7 @@ private:
             tags->MoveNext();
             FOut << Indent(indent + DumpIndentStep)
                  << Format("0x%04X  %-9s  %9d  ", static_cast<unsigned>(entry.ID),
-                           TypeName(entry.DataType), entry.ElementCount);
+                           TiffTypeName(entry.DataType), entry.ElementCount);
             if (!entry.IsWellFormed()) {
                 FOut << "(malformed entry)\n";
                 continue;
@@ -205,7 +173,7 @@ private:
     }
 
     void DumpSubDirectory(ITiffTag& pointer, int indent, int depth) {
-        const std::string title = PointerName(pointer.GetID()) + " sub-directory";
+        const std::string title = SubDirectoryName(pointer.GetID()) + " sub-directory";
         std::uint32_t target = 0;
         std::memcpy(&target, BlockBytes(pointer).data(), sizeof target);
         if (FVisitedOffsets.contains(target)) {

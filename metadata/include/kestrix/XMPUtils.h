@@ -1,7 +1,9 @@
-// XMP packets: namespaces, properties, schemas and the packet. For users of the
+// XMP packets: namespaces, properties, schemas, the packet and XMP dates. For users of the
 // library; nothing inside it includes this header.
 #pragma once
 
+#include "kestrix/xmp/XMPDateTime.h"
+#include "kestrix/xmp/XMPErrors.h"
 #include "kestrix/xmp/XMPNamespaces.h"
 #include "kestrix/xmp/XMPPacket.h"
 #include "kestrix/xmp/XMPProperty.h"
