@@ -45,9 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char& c : input) {
         c = c == '\0' ? ' ' : c;
     }
-    if (input.empty() || input.back() != ' ') {
-        input += ' ';
-    }
     Check(Saved(packet) == input);
 
     const std::string model = Testing::XMPListing(packet);
