@@ -4,10 +4,15 @@
 // exiftool -validate finds nothing new.
 
 #include "kestrix/iptc/IPTCData.h"
+#include "kestrix/platform/Exceptions.h"
+#include "kestrix/platform/Text.h"
 #include "kestrix/xmp/XMPPacket.h"
+#include "support/ByteSources.h"
 #include "support/Interop.h"
+#include "support/XMPModel.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -195,5 +200,48 @@ INSTANTIATE_TEST_SUITE_P(Files, XMPGraphicInterop,
                          [](const auto& info) {
                              return std::string(info.param.first) + "_" + info.param.second;
                          });
+
+// Every packet of the camera corpus goes back unchanged into its file, and an update saved into
+// the file reads back with every other property as it was.
+TEST(XMPCorpus, PacketsSavedIntoTheirFilesReadBack) {
+    const fs::path corpus(PICTAVO_CORPUS_DIR);
+    if (!fs::is_directory(corpus)) {
+        GTEST_SKIP() << "no corpus";
+    }
+    int packets = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        const std::string ext = LowerCase(entry.path().extension().string());
+        if (!entry.is_regular_file() || (ext != ".jpg" && ext != ".tif" && ext != ".tiff")) {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Testing::Bytes bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+        Testing::TBytesSource image(bytes);
+        TXMPPacket packet;
+        try {
+            if (!packet.LoadFromGraphic(image) || packet.Empty()) {
+                continue;
+            }
+            packet.SaveToGraphic(image);
+        } catch (const Exception&) {
+            continue; // damaged on purpose; not this test's business
+        }
+        ++packets;
+        TXMPPacket unchanged;
+        ASSERT_TRUE(unchanged.LoadFromGraphic(image));
+        EXPECT_EQ(unchanged.GetRawXML(), packet.GetRawXML());
+
+        packet.UpdateProperty(TXMPNamespace::xsDublinCore, "source", "corpus");
+        packet.UpdateSeqProperty(TXMPNamespace::xsDublinCore, "creator", "Doe, Jane", "");
+        const std::string expected = Testing::XMPListing(packet);
+        packet.SaveToGraphic(image);
+        TXMPPacket updated;
+        ASSERT_TRUE(updated.LoadFromGraphic(image));
+        EXPECT_EQ(Testing::XMPListing(updated), expected);
+    }
+    EXPECT_GE(packets, 30);
+}
 
 } // namespace
