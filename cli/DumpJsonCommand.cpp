@@ -36,7 +36,8 @@ fields converted). Keys, by object; a key whose value is missing is left out:
             ("II" or "MM"), "directories": [directory], "error"
   directory "name" ("IFD0", "IFD1", ..., "Exif", "GPS", "Interoperability"
             or the pointer tag as "0xHHHH"), "index" (main chain) or
-            "pointer_tag" (sub-directory), "offset" (from the TIFF header), "entry_count", "load_errors"
+            "pointer_tag" (sub-directory), "offset" (from the TIFF
+            header), "entry_count", "load_errors"
             (["bad offset", "bad tag count", "bad tag header"]), "tags":
             [tag]; a sub-directory not listed has "skipped" ("listed
             above", "not followed" or "unusable") instead of the last three
