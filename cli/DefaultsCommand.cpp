@@ -126,8 +126,7 @@ void WarnAboutExifFields(const std::vector<std::string>& names, std::ostream& er
 
 void SaveTable(const TFieldTable& table, const std::string& path, std::ostream& err) {
     for (const TCutCell& cut : SaveFieldTableFile(table, path)) {
-        err << ProgramName << ": warning: the " << cut.ColumnName << " of " << cut.RowName
-            << " was cut to " << cut.Width << " bytes in " << path << '\n';
+        err << ProgramName << ": warning: " << DescribeCutCell(cut, path) << '\n';
     }
 }
 

@@ -20,7 +20,6 @@ using TClock = std::chrono::steady_clock;
 // New files are written and forced to the disk in groups, then put in place:
 // one flush for many files instead of one per file, and still no file is
 // replaced by content that is not on the disk.
-constexpr std::size_t GroupFiles = 32;
 constexpr std::int64_t GroupBytes = std::int64_t{256} << 20;
 // Threads that put a group's files in place.
 constexpr std::size_t CommitThreads = 8;
@@ -39,7 +38,7 @@ struct TPendingFile {
 // Loads the file and, for a stamp, prepares its new version; a result with
 // changes and no failure waits in `save`.
 TFileResult HandleFile(TFieldTable& table, const std::string& fileName,
-                       const TBatchOptions& options, TPreparedSave& save) {
+                       const TBatchOptions& options, TPreparedSave& save, bool flushData) {
     TFileResult result;
     result.FileName = fileName;
     try {
@@ -55,7 +54,7 @@ TFileResult HandleFile(TFieldTable& table, const std::string& fileName,
                 result.Changes.empty() ? TFileStatus::fsUnchanged : TFileStatus::fsWouldStamp;
             return result;
         }
-        save = PrepareSave(table, fileName, false);
+        save = PrepareSave(table, fileName, flushData);
         result.Changes = save.Changes();
         result.Status = result.Changes.empty() ? TFileStatus::fsUnchanged : TFileStatus::fsStamped;
     } catch (const std::exception& error) {
@@ -77,6 +76,7 @@ public:
     }
 
     void Work() {
+        const bool oneByOne = FOptions.GroupFiles <= 1;
         std::vector<TPendingFile> group;
         std::int64_t groupBytes = 0;
         while (!FHalted.load() && !FStop.stop_requested()) {
@@ -86,20 +86,33 @@ public:
             }
             TFieldTable table = FInitialTable;
             TPreparedSave save;
-            TFileResult result = HandleFile(table, FFiles[index], FOptions, save);
+            TFileResult result = HandleFile(table, FFiles[index], FOptions, save, oneByOne);
             result.Index = index;
-            if (result.Status != TFileStatus::fsStamped) {
+            if (result.Status == TFileStatus::fsStamped && oneByOne) {
+                CommitAlone(result, table, save);
+            }
+            if (result.Status != TFileStatus::fsStamped || oneByOne) {
                 Finish(std::move(result), std::move(table));
                 continue;
             }
             groupBytes += save.FileSize();
             group.push_back({std::move(result), std::move(table), std::move(save)});
-            if (group.size() >= GroupFiles || groupBytes >= GroupBytes) {
+            if (group.size() >= FOptions.GroupFiles || groupBytes >= GroupBytes) {
                 CommitGroup(group);
                 groupBytes = 0;
             }
         }
         CommitGroup(group);
+    }
+
+    // As SaveFile does: the new file is on the disk already.
+    static void CommitAlone(TFileResult& result, TFieldTable& table, TPreparedSave& save) {
+        try {
+            save.Commit(table, true);
+        } catch (const std::exception& error) {
+            result.Status = TFileStatus::fsFailed;
+            result.Error = FailureMessage(error);
+        }
     }
 
     // Forces the group's new files to the disk at once, puts each in place,
@@ -248,6 +261,23 @@ TBatchSummary RunBatch(TFieldTable& table, const std::vector<std::string>& files
     return run.Summary(table);
 }
 
+namespace {
+
+TBatchOptions OneFileAtATime(TBatchAction action) {
+    TBatchOptions options;
+    options.Action = action;
+    options.GroupFiles = 1;
+    return options;
+}
+
+} // namespace
+
+TBatchSummary StampStartFiles(TFieldTable& table, const std::vector<std::string>& files,
+                              const TFileDoneHandler& onFileDone, std::stop_token stop) {
+    return RunBatch(table, files, OneFileAtATime(TBatchAction::baStamp), onFileDone,
+                    std::move(stop));
+}
+
 TBatchSummary HandleDroppedFiles(TFieldTable& table, const std::vector<std::string>& files,
                                  TDropAnswer answer, const TFileDoneHandler& onFileDone,
                                  std::stop_token stop) {
@@ -258,9 +288,10 @@ TBatchSummary HandleDroppedFiles(TFieldTable& table, const std::vector<std::stri
         summary.Cancelled = true;
         return summary;
     }
-    TBatchOptions options;
-    options.Action = answer == TDropAnswer::daYes ? TBatchAction::baStamp : TBatchAction::baLoad;
-    return RunBatch(table, files, options, onFileDone, std::move(stop));
+    return RunBatch(
+        table, files,
+        OneFileAtATime(answer == TDropAnswer::daYes ? TBatchAction::baStamp : TBatchAction::baLoad),
+        onFileDone, std::move(stop));
 }
 
 } // namespace Pictavo::Core

@@ -5,6 +5,7 @@
 #include "kestrix/platform/Streams.h"
 #include "kestrix/platform/Text.h"
 #include "pictavo/core/Messages.h"
+#include "pictavo/core/UserFile.h"
 
 namespace Pictavo::Core {
 
@@ -71,8 +72,7 @@ TFieldTableLoad LoadFieldTableFile(const std::string& path) {
     if (!FileExists(path)) {
         return load;
     }
-    TMemoryStream bytes;
-    bytes.LoadFromFile(path);
+    const TMemoryStream bytes(ReadUserFile(path));
     TFieldTableRead read;
     try {
         read = ReadFieldTable(bytes.GetBytes());
@@ -90,26 +90,12 @@ TFieldTableLoad LoadFieldTableFile(const std::string& path) {
 
 std::vector<TCutCell> SaveFieldTableFile(const TFieldTable& table, const std::string& path) {
     const TFieldTableImage image = WriteFieldTable(table);
-    // A link is followed, so that the file it names is replaced, not the link.
-    const std::string target = FileExists(path) ? ResolveSymbolicLinks(path) : path;
-    const std::string folder = ExtractFileDir(target);
-    ForceDirectories(folder);
-    auto file = CreateUniqueFile(folder, std::string(FieldTableFileName) + ".tmp");
-    const std::string temporary = file->GetFileName();
-    try {
-        file->WriteBuffer(image.Bytes);
-        file->Flush();
-        file.reset();
-        if (FileExists(target)) {
-            CopyFilePermissions(target, temporary);
-        }
-        ReplaceFile(temporary, target);
-    } catch (...) {
-        file.reset();
-        DeleteFile(temporary);
-        throw;
-    }
+    ReplaceUserFile(path, image.Bytes);
     return image.CutCells;
+}
+
+std::string DescribeCutCell(const TCutCell& cut, const std::string& path) {
+    return Format(Messages::SCellCut, cut.ColumnName, cut.RowName, cut.Width, path);
 }
 
 } // namespace Pictavo::Core

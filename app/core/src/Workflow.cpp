@@ -198,4 +198,13 @@ std::vector<TFieldChange> SaveFile(TFieldTable& table, const std::string& fileNa
     return save.Changes();
 }
 
+std::vector<TFieldChange> SaveShownFile(TFieldTable& table) {
+    const TFieldRow* row = table.FindRow(FullFileNameRow);
+    if (!row) {
+        return {};
+    }
+    const std::string fileName = row->Text(TFieldColumn::fcValue);
+    return SaveFile(table, fileName);
+}
+
 } // namespace Pictavo::Core

@@ -4,6 +4,7 @@
 
 #include "CoreTestSupport.h"
 
+#include <functional>
 #include <mutex>
 
 namespace Pictavo::Core::Testing {
@@ -231,6 +232,57 @@ TEST_F(BatchTest, ACancelledBatchStartsNoFurtherFile) {
     std::stop_source before;
     before.request_stop();
     EXPECT_EQ(RunBatch(table, files, {}, {}, before.get_token()).NotStarted, files.size());
+}
+
+// A file saved on its own is in place when it is reported, and a cancel from
+// that report leaves the next file unstarted; grouped files are reported only
+// once the whole group is in place, too late to cancel any of them.
+TEST_F(BatchTest, FilesSavedOneAtATimeAreReportedInPlaceAndCancelledBeforeTheNext) {
+    using TRun = std::function<TBatchSummary(TFieldTable&, const std::vector<std::string>&,
+                                             const TFileDoneHandler&, std::stop_token)>;
+    const auto withGroup = [](std::size_t groupFiles) -> TRun {
+        return [groupFiles](TFieldTable& table, const std::vector<std::string>& files,
+                            const TFileDoneHandler& onFileDone, std::stop_token stop) {
+            TBatchOptions options;
+            options.GroupFiles = groupFiles;
+            return RunBatch(table, files, options, onFileDone, std::move(stop));
+        };
+    };
+    const auto dropped = [](TFieldTable& table, const std::vector<std::string>& files,
+                            const TFileDoneHandler& onFileDone, std::stop_token stop) {
+        return HandleDroppedFiles(table, files, TDropAnswer::daYes, onFileDone, std::move(stop));
+    };
+    struct TCase {
+        const char* What;
+        TRun Run;
+        std::size_t Stamped;
+    };
+    const TCase cases[] = {
+        {"one at a time", withGroup(1), 1},
+        {"the files a session starts with", StampStartFiles, 1},
+        {"dropped files", dropped, 1},
+        {"grouped", withGroup(32), 3},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.What);
+        const std::vector<std::string> files = Copies(3);
+        TFieldTable table = StampTable(files[0]);
+        std::stop_source stop;
+        std::vector<std::string> citiesWhenReported;
+        const TBatchSummary summary = test.Run(
+            table, files,
+            [&](const TFileResult& result, const TBatchProgress&) {
+                citiesWhenReported.push_back(ReadField(result.FileName, "IPTCCity"));
+                stop.request_stop();
+            },
+            stop.get_token());
+        EXPECT_EQ(summary.Stamped, test.Stamped);
+        EXPECT_EQ(summary.Cancelled, test.Stamped < files.size());
+        EXPECT_EQ(citiesWhenReported, std::vector<std::string>(test.Stamped, "Paris"));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(ReadField(files[i], "IPTCCity"), i < test.Stamped ? "Paris" : "Zürich");
+        }
+    }
 }
 
 TEST_F(BatchTest, DroppedFilesAreStampedLoadedOrLeftAloneByTheAnswer) {

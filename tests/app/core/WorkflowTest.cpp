@@ -157,6 +157,26 @@ TEST_F(WorkflowTest, ASaveWithoutChangesDoesNotTouchTheFile) {
     EXPECT_TRUE(SaveFile(empty, file).empty());
 }
 
+TEST_F(WorkflowTest, TheSaveCommandWritesIntoTheFileTheTableShows) {
+    const std::string shown = Copy("sample.jpg", "shown.jpg");
+    const std::string other = Copy("sample.jpg", "other.jpg");
+    const Bytes otherBefore = ReadFileBytes(other);
+    TFieldTable table;
+    LoadFile(table, shown);
+    Edit(table, "IPTCCity", "Paris");
+    table.FindRow("FullFileName")->Name = "fullfilename";
+    EXPECT_EQ(SaveShownFile(table).size(), 1u);
+    EXPECT_EQ(ReadField(shown, "IPTCCity"), "Paris");
+    EXPECT_EQ(ReadFileBytes(other), otherBefore);
+    // Without the row there is no file to save into.
+    TFieldTable noFile;
+    noFile.AppendRow({"IPTCCity", "Rome", "", "Paris", true});
+    EXPECT_TRUE(SaveShownFile(noFile).empty());
+    EXPECT_EQ(noFile.FindRow("IPTCCity")->OrigValue, "Paris");
+    TFieldTable empty;
+    EXPECT_TRUE(SaveShownFile(empty).empty());
+}
+
 // Two rows name each of these datasets. A row left unchanged must not undo
 // the stamp of the other, whichever comes first in the table.
 TEST_F(WorkflowTest, AChangedRowIsNotUndoneByAnUnchangedRowOfTheSameDataset) {

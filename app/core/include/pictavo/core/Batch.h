@@ -37,6 +37,11 @@ struct TBatchOptions {
     bool KeepGoing = false;
     // Checks and reports each file's changes without writing any file.
     bool DryRun = false;
+    // New files forced to the disk together before they replace their files:
+    // one flush for many files is much faster, but a group's files are
+    // reported, and a cancel is seen, only once the whole group is in place.
+    // 1 (or 0) saves each file completely before the next one starts.
+    std::size_t GroupFiles = 32;
 };
 
 enum class TFileStatus {
@@ -88,11 +93,17 @@ TBatchSummary RunBatch(TFieldTable& table, const std::vector<std::string>& files
                        const TBatchOptions& options, const TFileDoneHandler& onFileDone = {},
                        std::stop_token stop = {});
 
+// The files a desktop session is started with, stamped before its window
+// shows: one at a time, each reported once it is saved, a cancel seen before
+// the next file starts, and the first failure ending the batch.
+TBatchSummary StampStartFiles(TFieldTable& table, const std::vector<std::string>& files,
+                              const TFileDoneHandler& onFileDone = {}, std::stop_token stop = {});
+
 // The answer to "Update multiple files?", asked once for any dropped files.
 enum class TDropAnswer { daYes, daNo, daCancel };
 
 // Yes stamps the dropped files one after the other, No only loads them, and
-// Cancel touches nothing. The first failure ends the handling.
+// Cancel touches nothing. Files are handled as StampStartFiles handles them.
 TBatchSummary HandleDroppedFiles(TFieldTable& table, const std::vector<std::string>& files,
                                  TDropAnswer answer, const TFileDoneHandler& onFileDone = {},
                                  std::stop_token stop = {});

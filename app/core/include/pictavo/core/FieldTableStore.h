@@ -55,4 +55,7 @@ TFieldTableLoad LoadFieldTableFile(const std::string& path);
 // their column's width.
 std::vector<TCutCell> SaveFieldTableFile(const TFieldTable& table, const std::string& path);
 
+// "the DefaultValue of IPTCCity was cut to 2500 bytes in PATH"
+std::string DescribeCutCell(const TCutCell& cut, const std::string& path);
+
 } // namespace Pictavo::Core

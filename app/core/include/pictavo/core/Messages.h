@@ -17,6 +17,7 @@ inline constexpr const char* STableFileCut =
 inline constexpr const char* STableFileIncorrect =
     "%s: The data is incorrect; a copy of the file was kept as %s";
 inline constexpr const char* SNoDamagedCopy = "%s: %s; no copy of the file could be kept (%s)";
+inline constexpr const char* SCellCut = "the %s of %s was cut to %zu bytes in %s";
 inline constexpr const char* SUpdateMultipleFiles = "Update multiple files?";
 inline constexpr const char* SOutOfMemory = "Out of memory";
 

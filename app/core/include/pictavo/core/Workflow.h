@@ -56,6 +56,10 @@ std::vector<TFieldChange> CheckSave(const std::string& fileName,
 // the changes written. Leaves the cursor on the first row.
 std::vector<TFieldChange> SaveFile(TFieldTable& table, const std::string& fileName);
 
+// The Save command: SaveFile into the file the table shows, the Value of its
+// row FullFileName (found ignoring case); nothing without that row.
+std::vector<TFieldChange> SaveShownFile(TFieldTable& table);
+
 class TImageMetadata;
 
 // A save whose new file is written beside the old one but not yet in its
