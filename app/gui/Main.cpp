@@ -1,0 +1,32 @@
+// pictavo: the desktop program. The files named on the command line are
+// stamped with the field table's checked defaults before the window shows;
+// the window then shows the table as the last file left it.
+#include "ErrorReport.h"
+#include "MainWindow.h"
+#include "pictavo/core/FieldTableStore.h"
+
+#include <QIcon>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace Pictavo::Gui;
+    TPictavoApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(ProgramTitle));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictavo.png")));
+
+    std::string tablePath;
+    if (!RunReported(nullptr,
+                     [&tablePath] { tablePath = Pictavo::Core::DefaultFieldTablePath(); })) {
+        return 1;
+    }
+    TMainWindow window(tablePath);
+    // "Register Ap" stays disabled until a registration dialog is handed over
+    // here with window.SetRegistrationDialog(dialog), created hidden with the
+    // window as its parent.
+
+    // Qt took its own options out of argv; the rest are files, as given.
+    window.StampStartFiles(std::vector<std::string>(argv + 1, argv + argc));
+    window.show();
+    return application.exec();
+}
