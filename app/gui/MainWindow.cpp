@@ -94,7 +94,12 @@ TMainWindow::TMainWindow(std::string fieldTablePath, QWidget* parent)
     RestoreSettings();
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() {
+    // QWidget's destructor hides the children, and a hidden grid still asks
+    // its model for rows: the grid and the model go while the table exists.
+    delete FGrid;
+    delete FModel;
+}
 
 QPushButton* TMainWindow::AddButton(const char* name, const char* caption, const char* hint,
                                     int width) {
