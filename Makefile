@@ -2,7 +2,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run clean format
+.PHONY: deps configure build test run gui screenshot clean format
 
 deps:
 	@scripts/install-deps
@@ -42,6 +42,21 @@ run: build
 		$(CLI) get $$file IPTCCity IPTCHeadline IPTCCredit SDAKeywords; \
 	done
 	$(call show_cli,stamp --table $(TABLE) $(SAMPLES))
+
+# make gui: builds and starts the desktop program; ARGS are the files it
+# stamps before its window shows (make gui ARGS="photo.jpg").
+gui: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target pictavo
+	@$(BUILD)/app/gui/pictavo $(ARGS)
+
+# make screenshot: the README's picture of the window, drawn by the real X11
+# platform on a virtual screen (Xvfb).
+screenshot: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target pictavo_gui_tests
+	@mkdir -p $(BUILD)/tests/tmp
+	@TMPDIR=$(CURDIR)/$(BUILD)/tests/tmp PICTAVO_SCREENSHOT=$(CURDIR)/docs/pictavo-window.png \
+		QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
+		$(BUILD)/tests/pictavo_gui_tests readmeScreenshot
 
 clean:
 	rm -rf $(BUILD)

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Pictavo::Gui {
 
@@ -102,12 +104,16 @@ TMainWindow::~TMainWindow() {
 }
 
 QPushButton* TMainWindow::AddButton(const char* name, const char* caption, const char* hint,
-                                    int width) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), FButtonBar);
+                                    int width, const QIcon& icon) {
+    auto* button = new QPushButton(icon, QString::fromUtf8(caption), FButtonBar);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(QString::fromUtf8(hint));
-    button->setFixedSize(width, ButtonHeight);
     button->setIconSize(QSize(ButtonIconSize, ButtonIconSize));
+    // The widths were laid out for an 8-point font; a larger system font
+    // widens a button rather than cutting its caption.
+    const int captionWidth = button->fontMetrics().horizontalAdvance(button->text()) +
+                             (icon.isNull() ? 0 : ButtonIconSize + Margin) + 6 * Margin;
+    button->setFixedSize(std::max(width, captionWidth), ButtonHeight);
     FButtonBar->layout()->addWidget(button);
     return button;
 }
@@ -125,12 +131,12 @@ void TMainWindow::BuildWindow() {
     bar->setSpacing(2 * Margin);
     layout->addWidget(FButtonBar);
 
-    QPushButton* open = AddButton("btnOpenFile", "Open...", "Open File...", 80);
-    open->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    QPushButton* open = AddButton("btnOpenFile", "Open...", "Open File...", 80,
+                                  style()->standardIcon(QStyle::SP_DialogOpenButton));
     connect(open, &QPushButton::clicked, this, &TMainWindow::OpenFile);
 
-    QPushButton* save = AddButton("btnSaveFile", "Save", "Save File", 80);
-    save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    QPushButton* save = AddButton("btnSaveFile", "Save", "Save File", 80,
+                                  style()->standardIcon(QStyle::SP_DialogSaveButton));
     connect(save, &QPushButton::clicked, this,
             [this] { RunTableCommand([this] { Core::SaveShownFile(*FTable); }); });
 
@@ -201,6 +207,8 @@ void TMainWindow::BuildWindow() {
     QHeaderView* header = FGrid->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(TFieldTableModel::CheckedColumn, QHeaderView::ResizeToContents);
+    // Every field's whole name; the values share the rest.
+    header->setSectionResizeMode(TFieldTableModel::NameColumn, QHeaderView::ResizeToContents);
     header->setHighlightSections(false);
     connect(header, &QHeaderView::sectionClicked, this, [this, check](int section) {
         if (section == TFieldTableModel::CheckedColumn) {

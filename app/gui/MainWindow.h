@@ -11,6 +11,7 @@
 
 class QDialog;
 class QFileDialog;
+class QIcon;
 class QPushButton;
 class QTableView;
 
@@ -54,7 +55,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QPushButton* AddButton(const char* name, const char* caption, const char* hint, int width);
+    QPushButton* AddButton(const char* name, const char* caption, const char* hint, int width,
+                           const QIcon& icon = {});
     void BuildWindow();
     void LoadFieldTable();
     void SaveFieldTable();

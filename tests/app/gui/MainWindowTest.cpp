@@ -32,6 +32,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 namespace Pictavo::Gui::Testing {
 namespace {
@@ -478,6 +479,46 @@ private slots:
         auto* dialog = restored.findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
         QCOMPARE(dialog->directory().absolutePath(), FFolder.path());
         QCOMPARE(dialog->selectedFiles().value(0), QString::fromStdString(file));
+    }
+
+    // The README's picture, taken when PICTAVO_SCREENSHOT names a PNG file
+    // (make screenshot): the window opened on a file stamped at start, with
+    // one value edited by hand and not yet saved.
+    void readmeScreenshot() {
+        const QString target = qEnvironmentVariable("PICTAVO_SCREENSHOT");
+        if (target.isEmpty()) {
+            QSKIP("PICTAVO_SCREENSHOT names no file");
+        }
+        TFieldTable table;
+        Core::LoadFile(table, CopySample("template.jpg"));
+        for (const auto& [name, text, checked] :
+             {std::tuple{"IPTCCity", "Lyon", true},
+              {"IPTCCredit", "Pictavo Agency", true},
+              {"IPTCSource", "Jane Doe Photography", true},
+              {"IPTCCopyrightNotice", "© 2026 Jane Doe", false},
+              {"SDAKeywords", "lake\r\nsunset\r\nLyon\r\n", true}}) {
+            Core::TFieldRow* row = table.FindRow(name);
+            row->DefaultValue = text;
+            row->Checked = checked;
+        }
+        Core::SaveFieldTableFile(table, TablePath());
+
+        TMainWindow window(TablePath());
+        window.StampStartFiles({CopySample("harbour.jpg")});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* grid = Grid(window);
+        const QModelIndex headline =
+            grid->model()->index(RowOf(window, "IPTCHeadline"), TFieldTableModel::ValueColumn);
+        grid->model()->setData(headline, QStringLiteral("Evening at the harbour"), Qt::EditRole);
+        grid->setCurrentIndex(
+            grid->model()->index(RowOf(window, "IPTCCity"), TFieldTableModel::ValueColumn));
+        QTest::qWait(100);
+        grid->scrollTo(
+            grid->model()->index(RowOf(window, "IPTCObjectName"), TFieldTableModel::NameColumn),
+            QAbstractItemView::PositionAtTop);
+        QTest::qWait(100);
+        QVERIFY(window.grab().save(target, "PNG"));
     }
 };
 
