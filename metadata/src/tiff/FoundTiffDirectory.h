@@ -26,6 +26,9 @@ public:
     std::shared_ptr<IFoundTiffDirectory> ParseSubDirectory(ITiffTag& offsetTag) override;
     std::shared_ptr<IFoundTiffDirectory> ParseSubDirectory(std::shared_ptr<ITiffDirectory> parent,
                                                            const TTiffTagInfo& offsetTag) override;
+    std::shared_ptr<IFoundTiffDirectory> ParseSubDirectoryAt(std::shared_ptr<ITiffDirectory> parent,
+                                                             TTiffTagID id,
+                                                             std::uint32_t offset) override;
 
     std::uint32_t GetFirstDirOffset() const { return FFirstDirOffset; }
     // Stream size - base position - 4: the largest acceptable next-IFD offset.
@@ -33,8 +36,6 @@ public:
 
 private:
     void ReadHeader();
-    std::shared_ptr<IFoundTiffDirectory> ParseSubDirectoryAt(std::shared_ptr<ITiffDirectory> parent,
-                                                             TTiffTagID id, std::uint32_t offset);
 
     std::int64_t FBasePosition = 0;
     std::int64_t FMaxOffsetValue = 0;

@@ -1,5 +1,6 @@
 #include "TiffRewriteSupport.h"
 #include "kestrix/base/StreamHelpers.h"
+#include "kestrix/jpeg/JPEGScanner.h"
 #include "kestrix/platform/Exceptions.h"
 #include "kestrix/platform/Messages.h"
 #include "kestrix/tiff/FoundTiffTag.h"
@@ -17,36 +18,13 @@ namespace {
 using TTagToWrite = TTiffDirectoryRewriter::TTagToWrite;
 using TKind = TInternaTiffTagToWrite::TKind;
 
-// Image blocks are copied through one buffer no larger than this, so a large
-// strip or tile does not need its whole size in memory at once.
-constexpr std::size_t MaxCopyChunk = 1 << 20;
-
 const TTiffDataTypes ImageOffsetTypes = {TTiffDataType::tdShort, TTiffDataType::tdLong,
                                          TTiffDataType::tdIFD};
 const TTiffDataTypes ImageByteCountTypes = {TTiffDataType::tdShort, TTiffDataType::tdLong,
                                             TTiffDataType::tdSLong};
 
-struct TImageTagPair {
-    TTiffTagID Offsets;
-    TTiffTagID ByteCounts;
-};
-// Tried in this order; the first pair that qualifies supplies the blocks.
-constexpr std::array<TImageTagPair, 3> ImageTagPairs = {{
-    {TagIDs::ttStripOffsets, TagIDs::ttStripByteCounts},
-    {TagIDs::ttTileOffsets, TagIDs::ttTileByteCounts},
-    {TagIDs::ttJPEGInterchangeFormat, TagIDs::ttJPEGInterchangeFormatLength},
-}};
-
-// The elements of a SHORT, LONG, SLONG or IFD entry as unsigned 32-bit numbers.
-std::vector<std::uint32_t> LoadNumbers(ITiffParser& parser, const TTiffTagInfo& info) {
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(info.DataSize()));
-    parser.LoadTagData(info, data);
-    std::vector<std::uint32_t> numbers(static_cast<std::size_t>(info.ElementCount));
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        numbers[i] = TiffUnsignedElement(info.DataType, data, i).value_or(0);
-    }
-    return numbers;
-}
+// A JPEG Huffman table: 16 counts of codes per length, then the code values.
+constexpr std::size_t HuffmanCountsSize = 16;
 
 TTiffTagInfo InfoOf(const ITiffTag& tag) {
     return TTiffTagInfo{.HeaderOffset = 0,
@@ -56,14 +34,113 @@ TTiffTagInfo InfoOf(const ITiffTag& tag) {
                         .ElementCount = tag.GetElementCount()};
 }
 
+// The image blocks of one offsets tag, as the directory lists them.
+class TBlockList {
+public:
+    TBlockList(ITiffParser& parser, const TTiffOffsetTag& rule,
+               const TInternaTiffTagToWrite& offsets, const TInternaTiffTagToWrite* byteCounts)
+        : FParser(parser), FRule(rule), FOffsets(LoadTiffNumbers(parser, offsets.GetSourceInfo())),
+          FInputLength(TiffInputLength(parser)) {
+        if (byteCounts != nullptr) {
+            FCounts = LoadTiffNumbers(parser, byteCounts->GetSourceInfo());
+        }
+    }
+
+    // Blocks at offsets in the header or past the input's end, which a reader
+    // cannot find either.
+    bool IsOutside(std::uint32_t offset) const { return offset < 8 || offset >= FInputLength; }
+
+    // The blocks, or empty when every block with data lies outside the input
+    // (the tags are then copied as the numbers they are). Without sizes
+    // (`haveSizes` false), a block inside the input cannot be carried over:
+    // ETiffImageDataNotMovable, as when some blocks with data lie inside and
+    // others outside. EReadError when a block runs past the input's end.
+    TTiffDirectoryRewriter::TImageInfo Blocks(bool haveSizes) const {
+        TTiffDirectoryRewriter::TImageInfo blocks(FOffsets.size());
+        bool inside = false;
+        bool outside = false;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            const std::uint32_t offset = FOffsets[i];
+            const std::uint32_t listedSize = FCounts.empty() ? 0 : FCounts[i];
+            if (IsOutside(offset)) {
+                // A block of no bytes is neither found nor lost.
+                outside = outside || FCounts.empty() || listedSize != 0;
+                blocks[i] = {listedSize, offset, offset};
+                continue;
+            }
+            if (!haveSizes) {
+                throw ETiffImageDataNotMovable(FRule.Offsets);
+            }
+            const std::uint64_t size = SizeAt(i);
+            if (size > static_cast<std::uint64_t>(FInputLength - offset)) {
+                throw EReadError();
+            }
+            blocks[i] = {static_cast<std::uint32_t>(size), offset, offset};
+            inside = inside || size != 0;
+        }
+        if (!inside) {
+            return {};
+        }
+        if (outside) {
+            throw ETiffImageDataNotMovable(FRule.Offsets);
+        }
+        return blocks;
+    }
+
+private:
+    std::uint64_t SizeAt(std::size_t i) const {
+        switch (FRule.Size) {
+        case TTiffBlockSize::bsByteCountTag:
+            return FCounts.empty() ? MeasuredJPEGSize(FOffsets[i]) : FCounts[i];
+        case TTiffBlockSize::bsFixed:
+            return FRule.FixedSize;
+        case TTiffBlockSize::bsHuffmanTable:
+            return HuffmanTableSize(FOffsets[i]);
+        }
+        return 0;
+    }
+
+    // An old-style JPEG stream without its length tag: up to its EOI, or to
+    // the input's end when it has none.
+    std::uint64_t MeasuredJPEGSize(std::uint32_t offset) const {
+        TStream& stream = FParser.GetStream();
+        stream.SetPosition(FParser.GetBasePosition() + offset);
+        if (!IsJPEGStream(stream)) {
+            throw ETiffImageDataNotMovable(FRule.Offsets);
+        }
+        return static_cast<std::uint64_t>(GetJPEGImageSize(stream));
+    }
+
+    std::uint64_t HuffmanTableSize(std::uint32_t offset) const {
+        if (HuffmanCountsSize > static_cast<std::uint64_t>(FInputLength - offset)) {
+            throw EReadError();
+        }
+        std::array<std::uint8_t, HuffmanCountsSize> counts{};
+        TStream& stream = FParser.GetStream();
+        stream.SetPosition(FParser.GetBasePosition() + offset);
+        stream.ReadBuffer(counts.data(), counts.size());
+        std::uint64_t size = counts.size();
+        for (const std::uint8_t count : counts) {
+            size += count;
+        }
+        return size;
+    }
+
+    ITiffParser& FParser;
+    const TTiffOffsetTag& FRule;
+    std::vector<std::uint32_t> FOffsets;
+    std::vector<std::uint32_t> FCounts;
+    std::int64_t FInputLength;
+};
+
 } // namespace
 
 TTiffDirectoryRewriter::TTiffDirectoryRewriter(std::shared_ptr<ITiffDirectory> source,
                                                ITiffRewriteCallback* callback)
-    : TTiffDirectoryRewriter(std::move(source), callback, std::make_shared<TTiffRewriteContext>()) {
-}
+    : TTiffDirectoryRewriter(TPrivate{}, std::move(source), callback,
+                             std::make_shared<TTiffRewriteContext>()) {}
 
-TTiffDirectoryRewriter::TTiffDirectoryRewriter(std::shared_ptr<ITiffDirectory> source,
+TTiffDirectoryRewriter::TTiffDirectoryRewriter(TPrivate, std::shared_ptr<ITiffDirectory> source,
                                                ITiffRewriteCallback* callback,
                                                std::shared_ptr<TTiffRewriteContext> context)
     : FSource(std::move(source)), FContext(std::move(context)) {
@@ -93,17 +170,7 @@ void TTiffDirectoryRewriter::TakeOverParsedTags(IFoundTiffDirectory& source,
         if (!RetainOldTag(info, callback, taken)) {
             continue;
         }
-        // The parser refuses pointers into the header and back to a directory
-        // on the path here, the context those that lead to a directory taken
-        // over in another role; such values are copied as plain numbers.
-        auto subDirectory = FSourceParser->ParseSubDirectory(FSource, info);
-        if (subDirectory && FContext->TryClaimSubDirectory(*subDirectory, info.ID)) {
-            std::unique_ptr<TTiffDirectoryRewriter> rewriter(
-                new TTiffDirectoryRewriter(std::move(subDirectory), callback, FContext));
-            if (rewriter->FRewriteSource) {
-                FTagsToWrite.push_back(std::make_unique<TTiffSubDirToWrite>(
-                    *this, info.ID, info.DataOffset, std::move(rewriter)));
-            }
+        if (IsTiffPointerTag(info.ID, info.DataType) && TryTakeOverPointer(info, callback)) {
             continue;
         }
         if (info.DataSize() > 4) {
@@ -116,6 +183,56 @@ void TTiffDirectoryRewriter::TakeOverParsedTags(IFoundTiffDirectory& source,
     // Pairing after all entries are in works whatever order the file keeps
     // its entries in.
     FindImageBlocks();
+}
+
+bool TTiffDirectoryRewriter::TryTakeOverPointer(const TTiffTagInfo& info,
+                                                ITiffRewriteCallback* callback) {
+    std::vector<TTiffSubDirToWrite::TElement> elements;
+    bool leadsSomewhere = false;
+    for (const std::uint32_t offset : LoadTiffNumbers(*FSourceParser, info)) {
+        TTiffSubDirToWrite::TElement& element = elements.emplace_back();
+        element.Value = offset;
+        TTiffRewriteContext::TDirectoryClaim* claim = FContext->FindClaim(*FSourceParser, offset);
+        if (claim != nullptr && claim->PointerID != info.ID) {
+            element.Shared = claim;
+            leadsSomewhere = true;
+            continue;
+        }
+        // The parser refuses offsets into the header and directories on the
+        // path that led here (depth and cycle rules); a directory on the path
+        // is shared, anything else stays the number it is.
+        auto subDirectory = FSourceParser->ParseSubDirectoryAt(FSource, info.ID, offset);
+        if (!subDirectory) {
+            element.Shared = claim;
+            leadsSomewhere = leadsSomewhere || claim != nullptr;
+            continue;
+        }
+        TTiffRewriteContext::TDirectoryClaim& own =
+            FContext->ClaimSubDirectory(*subDirectory, info.ID);
+        auto rewriter = std::make_unique<TTiffDirectoryRewriter>(
+            TPrivate{}, std::move(subDirectory), callback, FContext);
+        leadsSomewhere = true;
+        if (!rewriter->FRewriteSource) {
+            // An ignored sub-directory takes its pointer along.
+            elements.pop_back();
+            continue;
+        }
+        if (own.Rewriter == nullptr) {
+            own.Rewriter = rewriter.get();
+        }
+        element.Directory = std::move(rewriter);
+    }
+    if (!leadsSomewhere) {
+        return false;
+    }
+    if (info.DataSize() > 4) {
+        FContext->Charge(*FSourceParser, info.DataSize());
+    }
+    if (!elements.empty()) {
+        FTagsToWrite.push_back(std::make_unique<TTiffSubDirToWrite>(*this, info.ID, info.DataOffset,
+                                                                    std::move(elements)));
+    }
+    return true;
 }
 
 void TTiffDirectoryRewriter::TakeOverTags(ITiffRewriteCallback* callback) {
@@ -153,46 +270,39 @@ bool TTiffDirectoryRewriter::RetainOldTag(const TTiffTagInfo& info, ITiffRewrite
 }
 
 void TTiffDirectoryRewriter::FindImageBlocks() {
-    for (const TImageTagPair& pair : ImageTagPairs) {
-        if (TryTakeImageBlocks(pair.Offsets, pair.ByteCounts)) {
-            return;
+    for (const TTiffOffsetTag& rule : TiffOffsetTags()) {
+        auto* offsets = dynamic_cast<TInternaTiffTagToWrite*>(FindTag(rule.Offsets));
+        if (offsets == nullptr || !ImageOffsetTypes.Contains(offsets->GetDataType())) {
+            continue;
+        }
+        TInternaTiffTagToWrite* byteCounts = nullptr;
+        bool haveSizes = rule.Size != TTiffBlockSize::bsByteCountTag;
+        if (!haveSizes) {
+            byteCounts = dynamic_cast<TInternaTiffTagToWrite*>(FindTag(rule.ByteCounts));
+            haveSizes = byteCounts != nullptr &&
+                        ImageByteCountTypes.Contains(byteCounts->GetDataType()) &&
+                        byteCounts->GetElementCount() == offsets->GetElementCount();
+            if (!haveSizes && FindTag(rule.ByteCounts) == nullptr &&
+                rule.Offsets == TagIDs::ttJPEGInterchangeFormat) {
+                // Old-style JPEG streams often come without their length.
+                haveSizes = true;
+            }
+            if (!haveSizes) {
+                byteCounts = nullptr;
+            }
+        }
+        const TBlockList list(*FSourceParser, rule, *offsets, byteCounts);
+        TImageInfo blocks = list.Blocks(haveSizes);
+        if (blocks.empty()) {
+            continue;
+        }
+        const std::size_t first = FImageInfo.size();
+        FImageInfo.insert(FImageInfo.end(), blocks.begin(), blocks.end());
+        offsets->SetKind(TKind::itImageOffsets, first, blocks.size());
+        if (byteCounts != nullptr) {
+            byteCounts->SetKind(TKind::itImageByteCounts, first, blocks.size());
         }
     }
-}
-
-bool TTiffDirectoryRewriter::TryTakeImageBlocks(TTiffTagID offsetsID, TTiffTagID byteCountsID) {
-    auto* offsets = dynamic_cast<TInternaTiffTagToWrite*>(FindTag(offsetsID));
-    auto* byteCounts = dynamic_cast<TInternaTiffTagToWrite*>(FindTag(byteCountsID));
-    if (offsets == nullptr || byteCounts == nullptr ||
-        offsets->GetElementCount() != byteCounts->GetElementCount() ||
-        !ImageOffsetTypes.Contains(offsets->GetDataType()) ||
-        !ImageByteCountTypes.Contains(byteCounts->GetDataType())) {
-        return false;
-    }
-    const std::vector<std::uint32_t> oldOffsets = LoadNumbers(*FSourceParser, offsets->GetInfo());
-    const std::int64_t inputLength = TiffInputLength(*FSourceParser);
-    if (std::any_of(oldOffsets.begin(), oldOffsets.end(),
-                    [&](std::uint32_t offset) { return offset < 8 || offset >= inputLength; })) {
-        return false;
-    }
-    const std::vector<std::uint32_t> counts = LoadNumbers(*FSourceParser, byteCounts->GetInfo());
-    std::int64_t total = 0;
-    TImageInfo blocks(oldOffsets.size());
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        // Image data cut short cannot be copied; failing here, before anything
-        // is written, is what the copy would do later.
-        if (counts[i] > inputLength - oldOffsets[i]) {
-            throw EReadError();
-        }
-        blocks[i].ByteCount = counts[i];
-        blocks[i].OldOffset = oldOffsets[i];
-        total += counts[i];
-    }
-    FContext->Charge(*FSourceParser, total);
-    FImageInfo = std::move(blocks);
-    offsets->SetKind(TKind::itImageOffsets);
-    byteCounts->SetKind(TKind::itImageByteCounts);
-    return true;
 }
 
 void TTiffDirectoryRewriter::CheckAddingAllowed() const {
@@ -225,8 +335,8 @@ void TTiffDirectoryRewriter::AddSubDirectory(TTiffTagID offsetID,
                                              std::shared_ptr<ITiffDirectory> subDirectory,
                                              ITiffRewriteCallback* callback) {
     CheckAddingAllowed();
-    std::unique_ptr<TTiffDirectoryRewriter> rewriter(
-        new TTiffDirectoryRewriter(std::move(subDirectory), callback, FContext));
+    auto rewriter = std::make_unique<TTiffDirectoryRewriter>(TPrivate{}, std::move(subDirectory),
+                                                             callback, FContext);
     if (!rewriter->FRewriteSource) {
         return;
     }
@@ -264,9 +374,24 @@ void TTiffDirectoryRewriter::RemoveTag(TTiffTagID id) {
                   [id](const std::unique_ptr<TTagToWrite>& tag) { return tag->GetID() == id; });
 }
 
+void TTiffDirectoryRewriter::DropPointersToUnwrittenDirectories() {
+    std::erase_if(FTagsToWrite, [](const std::unique_ptr<TTagToWrite>& tag) {
+        auto* pointer = dynamic_cast<TTiffSubDirToWrite*>(tag.get());
+        return pointer != nullptr && !pointer->DropUnwrittenElements();
+    });
+    for (const auto& tag : FTagsToWrite) {
+        if (auto* pointer = dynamic_cast<TTiffSubDirToWrite*>(tag.get())) {
+            for (TTiffSubDirToWrite::TElement& element : pointer->GetElements()) {
+                if (element.Directory) {
+                    element.Directory->DropPointersToUnwrittenDirectories();
+                }
+            }
+        }
+    }
+}
+
 void TTiffDirectoryRewriter::Write(TStream& output, std::int64_t outputBase, TEndianness endianness,
-                                   std::uint32_t nextIFDOffset,
-                                   std::vector<std::uint8_t>& copyBuffer) {
+                                   std::uint32_t nextIFDOffset) {
     output.SetPosition(outputBase + FNewIFDOffset);
     WriteWord(output, static_cast<std::uint16_t>(FTagsToWrite.size()), endianness);
     for (const auto& tag : FTagsToWrite) {
@@ -285,32 +410,12 @@ void TTiffDirectoryRewriter::Write(TStream& output, std::int64_t outputBase, TEn
             output.SetPosition(outputBase + tag->GetNewDataOffset());
             tag->WriteData(output, endianness);
         }
-        if (auto* subDirectory = dynamic_cast<TTiffSubDirToWrite*>(tag.get())) {
-            subDirectory->GetDirectory().Write(output, outputBase, endianness, 0, copyBuffer);
-        }
-    }
-    CopyImageBlocks(output, outputBase, copyBuffer);
-}
-
-void TTiffDirectoryRewriter::CopyImageBlocks(TStream& output, std::int64_t outputBase,
-                                             std::vector<std::uint8_t>& copyBuffer) {
-    for (const TImageItem& block : FImageInfo) {
-        if (block.ByteCount == 0) {
-            continue;
-        }
-        if (copyBuffer.size() < std::min<std::size_t>(block.ByteCount, MaxCopyChunk)) {
-            copyBuffer.resize(std::min<std::size_t>(block.ByteCount, MaxCopyChunk));
-        }
-        TStream& input = FSourceParser->GetStream();
-        std::int64_t done = 0;
-        while (done < block.ByteCount) {
-            const auto chunk = static_cast<std::size_t>(
-                std::min<std::int64_t>(block.ByteCount - done, copyBuffer.size()));
-            input.SetPosition(FSourceParser->GetBasePosition() + block.OldOffset + done);
-            input.ReadBuffer(copyBuffer.data(), chunk);
-            output.SetPosition(outputBase + block.NewOffset + done);
-            output.WriteBuffer(copyBuffer.data(), chunk);
-            done += static_cast<std::int64_t>(chunk);
+        if (auto* pointer = dynamic_cast<TTiffSubDirToWrite*>(tag.get())) {
+            for (TTiffSubDirToWrite::TElement& element : pointer->GetElements()) {
+                if (element.Directory) {
+                    element.Directory->Write(output, outputBase, endianness, 0);
+                }
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "TiffRewriteSupport.h"
 
 #include "kestrix/tiff/TiffErrors.h"
+#include "kestrix/tiff/TiffTagIDs.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +14,51 @@ constexpr std::int64_t TinyInputSlack = 4096;
 // Marks a directory of the main chain; no pointer tag ID is negative.
 constexpr std::int32_t MainChain = -1;
 
+// JPEG quantisation tables of old-style JPEG: 64 bytes each.
+constexpr std::uint32_t JPEGQTableSize = 64;
+
+constexpr std::array<TTiffOffsetTag, 7> OffsetTags = {{
+    {TagIDs::ttStripOffsets, TTiffBlockSize::bsByteCountTag, TagIDs::ttStripByteCounts, 0},
+    {TagIDs::ttFreeOffsets, TTiffBlockSize::bsByteCountTag, TagIDs::ttFreeByteCounts, 0},
+    {TagIDs::ttTileOffsets, TTiffBlockSize::bsByteCountTag, TagIDs::ttTileByteCounts, 0},
+    // Without its length tag the stream's size is measured up to its EOI.
+    {TagIDs::ttJPEGInterchangeFormat, TTiffBlockSize::bsByteCountTag,
+     TagIDs::ttJPEGInterchangeFormatLength, 0},
+    {TagIDs::ttJPEGQTables, TTiffBlockSize::bsFixed, 0, JPEGQTableSize},
+    {TagIDs::ttJPEGDCTables, TTiffBlockSize::bsHuffmanTable, 0, 0},
+    {TagIDs::ttJPEGACTables, TTiffBlockSize::bsHuffmanTable, 0, 0},
+}};
+
+constexpr std::array<TTiffTagID, 4> PointerTags = {
+    TagIDs::ttSubIFDs,
+    TagIDs::ttExifOffset,
+    TagIDs::ttGPSOffset,
+    TagIDs::ttInteropOffset,
+};
+
 } // namespace
+
+std::span<const TTiffOffsetTag> TiffOffsetTags() {
+    return OffsetTags;
+}
+
+bool IsTiffPointerTag(TTiffTagID id, TTiffDataType dataType) {
+    return dataType == TTiffDataType::tdIFD ||
+           (dataType == TTiffDataType::tdLong && std::ranges::count(PointerTags, id) != 0);
+}
 
 std::int64_t TiffInputLength(ITiffParser& parser) {
     return std::max<std::int64_t>(0, parser.GetStream().GetSize() - parser.GetBasePosition());
+}
+
+std::vector<std::uint32_t> LoadTiffNumbers(ITiffParser& parser, const TTiffTagInfo& info) {
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(info.DataSize()));
+    parser.LoadTagData(info, data);
+    std::vector<std::uint32_t> numbers(static_cast<std::size_t>(info.ElementCount));
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        numbers[i] = TiffUnsignedElement(info.DataType, data, i).value_or(0);
+    }
+    return numbers;
 }
 
 void TTiffRewriteContext::Charge(ITiffParser& parser, std::int64_t bytes) {
@@ -27,15 +69,26 @@ void TTiffRewriteContext::Charge(ITiffParser& parser, std::int64_t bytes) {
     }
 }
 
-void TTiffRewriteContext::ClaimMainDirectory(const IFoundTiffDirectory& directory) {
-    FDirectories.emplace(std::pair(directory.GetParser().get(), directory.GetOffset()), MainChain);
+TTiffRewriteContext::TDirectoryClaim&
+TTiffRewriteContext::ClaimMainDirectory(const IFoundTiffDirectory& directory) {
+    return FDirectories
+        .try_emplace(std::pair(directory.GetParser().get(), directory.GetOffset()),
+                     TDirectoryClaim{MainChain, nullptr})
+        .first->second;
 }
 
-bool TTiffRewriteContext::TryClaimSubDirectory(const IFoundTiffDirectory& directory,
-                                               TTiffTagID pointerID) {
-    const auto [place, added] = FDirectories.emplace(
-        std::pair(directory.GetParser().get(), directory.GetOffset()), pointerID);
-    return added || place->second == pointerID;
+TTiffRewriteContext::TDirectoryClaim* TTiffRewriteContext::FindClaim(const ITiffParser& parser,
+                                                                     std::int64_t offset) {
+    const auto found = FDirectories.find(std::pair(&parser, offset));
+    return found == FDirectories.end() ? nullptr : &found->second;
+}
+
+TTiffRewriteContext::TDirectoryClaim&
+TTiffRewriteContext::ClaimSubDirectory(const IFoundTiffDirectory& directory, TTiffTagID pointerID) {
+    return FDirectories
+        .try_emplace(std::pair(directory.GetParser().get(), directory.GetOffset()),
+                     TDirectoryClaim{pointerID, nullptr})
+        .first->second;
 }
 
 void WriteTiffElements(TStream& stream, TEndianness endianness, TTiffDataType dataType,

@@ -17,8 +17,10 @@ std::int64_t WrittenSize(std::int32_t dataSize) {
 
 } // namespace
 
-void TInternaTiffTagToWrite::SetKind(TKind kind) {
+void TInternaTiffTagToWrite::SetKind(TKind kind, std::size_t first, std::size_t count) {
     FKind = kind;
+    FFirstBlock = first;
+    FBlockCount = count;
     if (kind != TKind::itNormal && FInfo.DataType == TTiffDataType::tdShort) {
         FInfo.DataType = TTiffDataType::tdLong;
     }
@@ -32,7 +34,7 @@ void TInternaTiffTagToWrite::WriteData(TStream& stream, TEndianness endianness) 
         WriteTiffPadding(stream, static_cast<std::int64_t>(data.size()), ValueFieldSize);
         return;
     }
-    const TTiffDirectoryRewriter::TImageInfo& blocks = GetParent().GetImageInfo();
+    const auto blocks = std::span(GetParent().GetImageInfo()).subspan(FFirstBlock, FBlockCount);
     for (const TTiffDirectoryRewriter::TImageItem& block : blocks) {
         WriteLongWord(stream, FKind == TKind::itImageOffsets ? block.NewOffset : block.ByteCount,
                       endianness);
@@ -62,18 +64,62 @@ void TExternalTiffTagToWrite::WriteData(TStream& stream, TEndianness endianness)
     WriteTiffPadding(stream, static_cast<std::int64_t>(written), WrittenSize(DataSize()));
 }
 
+namespace {
+
+TTiffTagInfo PointerInfo(TTiffTagID id, std::uint32_t oldDataOffset, std::size_t count) {
+    return TTiffTagInfo{.HeaderOffset = 0,
+                        .DataOffset = oldDataOffset,
+                        .ID = id,
+                        .DataType = TTiffDataType::tdLong,
+                        .ElementCount = static_cast<std::int32_t>(count)};
+}
+
+std::vector<TTiffSubDirToWrite::TElement>
+SingleElement(std::unique_ptr<TTiffDirectoryRewriter> directory) {
+    std::vector<TTiffSubDirToWrite::TElement> elements(1);
+    elements.front().Directory = std::move(directory);
+    return elements;
+}
+
+} // namespace
+
+TTiffSubDirToWrite::TTiffSubDirToWrite(TTiffDirectoryRewriter& parent, TTiffTagID id,
+                                       std::uint32_t oldDataOffset, std::vector<TElement> elements)
+    : TTagToWrite(parent, PointerInfo(id, oldDataOffset, elements.size())),
+      FElements(std::move(elements)) {}
+
 TTiffSubDirToWrite::TTiffSubDirToWrite(TTiffDirectoryRewriter& parent, TTiffTagID id,
                                        std::uint32_t oldDataOffset,
                                        std::unique_ptr<TTiffDirectoryRewriter> directory)
-    : TTagToWrite(parent, TTiffTagInfo{.HeaderOffset = 0,
-                                       .DataOffset = oldDataOffset,
-                                       .ID = id,
-                                       .DataType = TTiffDataType::tdLong,
-                                       .ElementCount = 1}),
-      FDirectory(std::move(directory)) {}
+    : TTiffSubDirToWrite(parent, id, oldDataOffset, SingleElement(std::move(directory))) {}
+
+TTiffDirectoryRewriter* TTiffSubDirToWrite::FindDirectory() const {
+    for (const TElement& element : FElements) {
+        if (element.Directory) {
+            return element.Directory.get();
+        }
+    }
+    return nullptr;
+}
+
+bool TTiffSubDirToWrite::DropUnwrittenElements() {
+    std::erase_if(FElements, [](const TElement& element) {
+        return element.Shared != nullptr && (element.Shared->Rewriter == nullptr ||
+                                             !element.Shared->Rewriter->GetRewriteSource());
+    });
+    FInfo.ElementCount = static_cast<std::int32_t>(FElements.size());
+    return !FElements.empty();
+}
 
 void TTiffSubDirToWrite::WriteData(TStream& stream, TEndianness endianness) {
-    WriteLongWord(stream, FDirectory->GetNewIFDOffset(), endianness);
+    for (const TElement& element : FElements) {
+        const std::uint32_t offset = element.Directory ? element.Directory->GetNewIFDOffset()
+                                     : element.Shared  ? element.Shared->Rewriter->GetNewIFDOffset()
+                                                       : element.Value;
+        WriteLongWord(stream, offset, endianness);
+    }
+    WriteTiffPadding(stream, 4 * static_cast<std::int64_t>(FElements.size()),
+                     WrittenSize(DataSize()));
 }
 
 } // namespace Kestrix::Exif

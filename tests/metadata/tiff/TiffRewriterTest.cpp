@@ -104,8 +104,8 @@ TEST(TiffRewrite, OneDirectoryIsLaidOutFromOffsetEight) {
 }
 
 // A 3-byte value stays in its entry padded to 4; a 5-byte value goes out of line
-// and the next block starts right after it, at an odd offset.
-TEST(TiffRewrite, SmallValuesStayInlineAndNothingIsAligned) {
+// and the next block starts at the next even offset after it.
+TEST(TiffRewrite, SmallValuesStayInlineAndOffsetsAreEven) {
     TTiffBytes input;
     input.Header(8)
         .Directory(8, {RawEntry(0x010E, TTiffDataType::tdAscii, 3, {'a', 'b', 0, 0xEE}),
@@ -117,10 +117,10 @@ TEST(TiffRewrite, SmallValuesStayInlineAndNothingIsAligned) {
         .Put(110, std::string_view("Model!\0", 7));
     TParsedOutput output(Rewrite(input.Get()));
     auto& directory = *output.Chain()[0];
-    // 4 entries: table 8..61.
+    // 4 entries: table 8..61; the 5 bytes 62..66, the 7 bytes from 68.
     EXPECT_EQ(EntryOf(directory, 0x010F)->DataOffset, 62u);
-    EXPECT_EQ(EntryOf(directory, 0x0110)->DataOffset, 67u);
-    EXPECT_EQ(output.Raw().size(), 74u);
+    EXPECT_EQ(EntryOf(directory, 0x0110)->DataOffset, 68u);
+    EXPECT_EQ(output.Raw().size(), 75u);
     EXPECT_EQ(Slice(output.Raw(), EntryOf(directory, 0x010E)->HeaderOffset + 8, 4),
               (Bytes{'a', 'b', 0, 0}));
     EXPECT_EQ(Slice(output.Raw(), EntryOf(directory, 0x0112)->HeaderOffset + 8, 4),
@@ -183,8 +183,9 @@ TEST(TiffRewrite, ImageBlocksOfEachKindAreCopied) {
     }
 }
 
-// Offsets that fail the checks leave the image data behind: the output then holds
-// the two tags with their numbers as stored and no image bytes at all.
+// Offsets that lead to no image data (into the header, past the input's end, of a
+// type no offset has, or without any offsets tag) are copied as the numbers they
+// are: the output holds the tags as stored and no image bytes at all.
 TEST(TiffRewrite, ImageDataWithBadOffsetsStaysBehind) {
     struct Case {
         const char* What;
@@ -195,9 +196,9 @@ TEST(TiffRewrite, ImageDataWithBadOffsetsStaysBehind) {
          {LongEntry(TagIDs::ttStripOffsets, 4), LongEntry(TagIDs::ttStripByteCounts, 10)}},
         {"offset at the end",
          {LongEntry(TagIDs::ttStripOffsets, 600), LongEntry(TagIDs::ttStripByteCounts, 0)}},
-        {"counts differ",
-         {LongEntry(TagIDs::ttStripOffsets, 300),
-          {TagIDs::ttStripByteCounts, TTiffDataType::tdShort, 2, 10}}},
+        {"several offsets in the header",
+         {{TagIDs::ttStripOffsets, TTiffDataType::tdShort, 2, 4 | (6u << 16)},
+          {TagIDs::ttStripByteCounts, TTiffDataType::tdShort, 2, 10 | (20u << 16)}}},
         {"offsets of a wrong type",
          {{TagIDs::ttStripOffsets, TTiffDataType::tdSLong, 1, 300},
           LongEntry(TagIDs::ttStripByteCounts, 10)}},
@@ -305,24 +306,31 @@ TEST(TiffRewrite, SubDirectoriesAreRebuiltInPlaceOfTheirPointers) {
     }
 }
 
-// Single LONG values that look like pointers into the header, to their own
-// directory or back up the path are kept as the numbers they are.
-TEST(TiffRewrite, PointersBackIntoTheStructureAreCopiedAsValues) {
+// Only pointer tags (by ID, or of type IFD) are followed. A pointer into the
+// header stays the number it is; one back to its own directory points at that
+// directory's new place; a LONG of any other tag is a value, even when it
+// leads to bytes that read as a directory.
+TEST(TiffRewrite, OnlyPointerTagsAreFollowed) {
     TTiffBytes input;
     input.Header(100)
-        .Directory(100, {LongEntry(0x8769, 100), LongEntry(0x8825, 3), LongEntry(0xC000, 300)})
-        .Directory(300, {LongEntry(0xC001, 100), LongEntry(0xC002, 300), ShortEntry(0xC003, 1)});
+        .Directory(100, {LongEntry(TagIDs::ttExifOffset, 100),
+                         LongEntry(TagIDs::ttGPSOffset, 3),
+                         LongEntry(0xC000, 300),
+                         {0xC001, TTiffDataType::tdIFD, 1, 400}})
+        .Directory(300, {ShortEntry(0xC003, 1), ShortEntry(0xC004, 2), ShortEntry(0xC005, 3)})
+        .Directory(400, {LongEntry(0xC002, 300), ShortEntry(0xC006, 1)});
     TParsedOutput output(Rewrite(input.Get()));
     const auto ifd0 = output.Chain()[0];
-    EXPECT_EQ(NumbersOf(*ifd0, 0x8769), std::vector<std::uint32_t>{100});
-    EXPECT_EQ(NumbersOf(*ifd0, 0x8825), std::vector<std::uint32_t>{3});
-    // The one real sub-directory follows IFD0's table (8..49).
-    EXPECT_EQ(NumbersOf(*ifd0, 0xC000), std::vector<std::uint32_t>{50});
-    const auto sub = output.SubDirectory(ifd0, 0xC000);
+    EXPECT_EQ(NumbersOf(*ifd0, TagIDs::ttExifOffset), std::vector<std::uint32_t>{8});
+    EXPECT_EQ(NumbersOf(*ifd0, TagIDs::ttGPSOffset), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(NumbersOf(*ifd0, 0xC000), std::vector<std::uint32_t>{300});
+    // The one real sub-directory follows IFD0's table (8..61), written as LONG.
+    EXPECT_EQ(EntryOf(*ifd0, 0xC001)->DataType, TTiffDataType::tdLong);
+    EXPECT_EQ(NumbersOf(*ifd0, 0xC001), std::vector<std::uint32_t>{62});
+    const auto sub = output.SubDirectory(ifd0, 0xC001);
     ASSERT_TRUE(sub);
-    EXPECT_EQ(NumbersOf(*sub, 0xC001), std::vector<std::uint32_t>{100});
     EXPECT_EQ(NumbersOf(*sub, 0xC002), std::vector<std::uint32_t>{300});
-    EXPECT_EQ(output.Raw().size(), 50u + 42u);
+    EXPECT_EQ(output.Raw().size(), 62u + 30u);
 }
 
 // The maker note stays at 1000 and nothing else touches 1000..1199, even though
@@ -552,7 +560,7 @@ TEST(TiffRewrite, RefusesInputThatInflatesTheOutput) {
     EXPECT_THROW(RewriteTiffStream(in, out, nullptr), EInvalidTiffData);
 
     // Ten levels of four directories; each points to all four of the next level,
-    // through the same four pointer IDs, so every path makes another copy.
+    // through the same four IFD-typed pointer IDs, so every path makes another copy.
     const auto at = [](std::uint32_t level, std::uint32_t index) {
         return 8 + (level * 4 + index) * 60;
     };
@@ -562,8 +570,8 @@ TEST(TiffRewrite, RefusesInputThatInflatesTheOutput) {
         for (std::uint32_t index = 0; index < 4; ++index) {
             std::vector<TEntry> pointers;
             for (std::uint32_t next = 0; next < 4; ++next) {
-                pointers.push_back(
-                    LongEntry(static_cast<TTiffTagID>(0xC000 + next), at(level + 1, next)));
+                pointers.push_back({static_cast<TTiffTagID>(0xC000 + next), TTiffDataType::tdIFD, 1,
+                                    at(level + 1, next)});
             }
             nested.Directory(at(level, index), pointers);
         }

@@ -56,5 +56,7 @@ inline constexpr const char* SJPEGSegmentTooLarge =
     "JPEG segment data is too large (at most 65533 bytes fit in one segment)";
 inline constexpr const char* STagsOnlyDuringAddTagsToWrite =
     "Tags can only be added during AddTagsToWrite";
+inline constexpr const char* STiffImageDataNotMovable =
+    "The image data of TIFF tag %d cannot be moved intact; nothing was written";
 
 } // namespace Kestrix::Exif::Consts

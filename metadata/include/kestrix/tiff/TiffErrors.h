@@ -13,4 +13,13 @@ public:
     explicit ETagAlreadyExists(int tagID);
 };
 
+// A rewrite refused because the image data an offsets tag lists could not be
+// carried over intact: its sizes are missing or do not fit it, or some of its
+// blocks lie in the file and others outside.
+class ETiffImageDataNotMovable : public EInvalidTiffData {
+public:
+    // "The image data of TIFF tag %d cannot be moved intact; nothing was written"
+    explicit ETiffImageDataNotMovable(int tagID);
+};
+
 } // namespace Kestrix::Exif

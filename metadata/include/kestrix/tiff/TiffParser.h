@@ -69,6 +69,13 @@ public:
     virtual std::shared_ptr<IFoundTiffDirectory> ParseSubDirectory(ITiffTag& offsetTag) = 0;
     virtual std::shared_ptr<IFoundTiffDirectory>
     ParseSubDirectory(std::shared_ptr<ITiffDirectory> parent, const TTiffTagInfo& offsetTag) = 0;
+    // The sub-directory at `offset` that `parent`'s tag `id` points to, for
+    // tags that list several (SubIFDs): empty for an offset into the header,
+    // one back to a directory on the path to `parent`, a path deeper than any
+    // real file uses, or an unusable directory.
+    virtual std::shared_ptr<IFoundTiffDirectory>
+    ParseSubDirectoryAt(std::shared_ptr<ITiffDirectory> parent, TTiffTagID id,
+                        std::uint32_t offset) = 0;
 
     // for (const std::shared_ptr<IFoundTiffDirectory>& directory : *parser)
     TEnumeratorIterator<TTiffParserEnumerator> begin() {

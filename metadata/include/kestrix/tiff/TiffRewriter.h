@@ -2,11 +2,23 @@
 //
 // A rewrite lays every directory of the input out again from offset 8: for each
 // main-chain directory its entry table, the out-of-line data of its tags in ID
-// order with each sub-directory (entry table, data, image blocks) placed where
-// its pointer tag comes, then its image blocks (strips, tiles or a JPEG
-// thumbnail); then the next directory. Nothing is aligned. The one block that
-// keeps its place is the maker note of the EXIF sub-directory, whose own
-// offsets would break if it moved.
+// order with each sub-directory (entry table, data, image data) placed where
+// its pointer tag comes, then its image data; then the next directory. Every
+// offset laid out is even (TIFF wants values and directories on word
+// boundaries).
+//
+// Image data is every block an offset tag of TIFF 6, TIFF/EP, DNG or EXIF
+// points at (strips, tiles, free space, old-style JPEG streams and tables, the
+// EXIF thumbnail). Blocks that overlap or coincide in the input, such as the
+// strips inside an old-style JPEG stream or strips shared by two directories,
+// keep their overlap: each run of overlapping blocks moves as one piece.
+//
+// Tags are rebuilt as sub-directories only when they are pointers by type (IFD)
+// or by ID (Exif, GPS, Interoperability, SubIFDs); every element of such a tag
+// that leads to a directory is followed. Any other number is copied as it is.
+//
+// The maker note of an EXIF sub-directory keeps its place, since its own offsets
+// would break if it moved, and so does every block its directories point at.
 #pragma once
 
 #include "kestrix/base/ByteOrder.h"
@@ -102,6 +114,8 @@ public:
 
     const std::shared_ptr<ITiffDirectory>& GetSource() const { return FSource; }
     bool GetRewriteSource() const { return FRewriteSource; }
+    // Every block of image data of the directory, in the order of its offset
+    // tags (by ID) and within each in the order of its elements.
     const TImageInfo& GetImageInfo() const { return FImageInfo; }
     // Where the entry table goes, from the output header; set by the layout.
     std::uint32_t GetNewIFDOffset() const { return FNewIFDOffset; }
@@ -111,20 +125,30 @@ public:
     // Null when no tag has this ID.
     TTagToWrite* FindTag(TTiffTagID id) const;
 
+    // Construction inside the library: the rewrite's shared context comes along.
+    struct TPrivate {
+        explicit TPrivate() = default;
+    };
+    TTiffDirectoryRewriter(TPrivate, std::shared_ptr<ITiffDirectory> source,
+                           ITiffRewriteCallback* callback,
+                           std::shared_ptr<TTiffRewriteContext> context);
+
 private:
     friend void RewriteTiffStream(TStream& input, TStream& output, ITiffRewriteCallback* callback);
     friend class TTiffRewriteLayout;
+    friend class TTiffRewritePlan;
 
-    TTiffDirectoryRewriter(std::shared_ptr<ITiffDirectory> source, ITiffRewriteCallback* callback,
-                           std::shared_ptr<TTiffRewriteContext> context);
     void TakeOverParsedTags(IFoundTiffDirectory& source, ITiffRewriteCallback* callback);
     void TakeOverTags(ITiffRewriteCallback* callback);
+    // A pointer tag by type or ID: each element that leads to a directory
+    // becomes that directory's rewriter, or a reference to a directory written
+    // elsewhere; false when no element does, so the tag stays a plain number.
+    bool TryTakeOverPointer(const TTiffTagInfo& info, ITiffRewriteCallback* callback);
     // `taken` marks the IDs in the list (65536 flags); a retained tag's ID is added.
     bool RetainOldTag(const TTiffTagInfo& info, ITiffRewriteCallback* callback,
                       std::vector<bool>& taken) const;
     std::vector<bool> TakenIDs() const;
     void FindImageBlocks();
-    bool TryTakeImageBlocks(TTiffTagID offsetsID, TTiffTagID byteCountsID);
     void CheckAddingAllowed() const;
     // Puts the tag at its sorted place; false (the tag freed) when its ID is
     // already taken.
@@ -133,10 +157,11 @@ private:
     // order costs no more than a sorted one.
     void SortTags();
     void RemoveTag(TTiffTagID id);
+    // Drops pointers to directories that are not written, in this directory
+    // and every sub-directory it owns.
+    void DropPointersToUnwrittenDirectories();
     void Write(TStream& output, std::int64_t outputBase, TEndianness endianness,
-               std::uint32_t nextIFDOffset, std::vector<std::uint8_t>& copyBuffer);
-    void CopyImageBlocks(TStream& output, std::int64_t outputBase,
-                         std::vector<std::uint8_t>& copyBuffer);
+               std::uint32_t nextIFDOffset);
 
     bool FDoneInitialization = false;
     TImageInfo FImageInfo;
@@ -152,8 +177,11 @@ private:
 // Rewrites the TIFF structure at the input's position into the output at its
 // position, in the input's byte order, consulting the callback (may be null).
 // EInvalidTiffData when the input is no TIFF, or when its directories refer to
-// far more data than it holds; EReadError when image data runs past its end.
-// The output is left just after the structure.
+// far more data than it holds; EReadError when image data runs past its end;
+// ETiffImageDataNotMovable when image data could not be carried over intact
+// (its offsets tag lacks sizes that fit it, or lists blocks both inside and
+// outside the input). Every refusal comes before anything is written. The
+// output is left just after the structure.
 void RewriteTiffStream(TStream& input, TStream& output, ITiffRewriteCallback* callback);
 
 // "II" or "MM", 42 and the first IFD offset, in that byte order.
