@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -24,6 +25,25 @@ inline Bytes Pattern(std::size_t size, std::uint8_t seed) {
     }
     return bytes;
 }
+
+// A rewrite callback whose two hooks are set by the test.
+class TLambdaCallback final : public ITiffRewriteCallback {
+public:
+    std::function<void(TTiffDirectoryRewriter&)> Add;
+    std::function<void(const ITiffDirectory&, TTiffTagID, bool&, TTiffDataType)> Filter;
+
+    void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override {
+        if (Add) {
+            Add(rewriter);
+        }
+    }
+    void FilterOldTag(const ITiffDirectory& source, TTiffTagID tagID, bool& rewrite,
+                      TTiffDataType dataType) override {
+        if (Filter) {
+            Filter(source, tagID, rewrite, dataType);
+        }
+    }
+};
 
 // The rewritten bytes of `input`.
 inline Bytes Rewrite(const Bytes& input, ITiffRewriteCallback* callback = nullptr) {

@@ -16,24 +16,6 @@ namespace {
 
 constexpr TEndianness BothOrders[] = {TEndianness::SmallEndian, TEndianness::BigEndian};
 
-class TLambdaCallback final : public ITiffRewriteCallback {
-public:
-    std::function<void(TTiffDirectoryRewriter&)> Add;
-    std::function<void(const ITiffDirectory&, TTiffTagID, bool&, TTiffDataType)> Filter;
-
-    void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override {
-        if (Add) {
-            Add(rewriter);
-        }
-    }
-    void FilterOldTag(const ITiffDirectory& source, TTiffTagID tagID, bool& rewrite,
-                      TTiffDataType dataType) override {
-        if (Filter) {
-            Filter(source, tagID, rewrite, dataType);
-        }
-    }
-};
-
 struct TInterval {
     std::uint64_t Start;
     std::uint64_t End;
