@@ -2,13 +2,17 @@
 // with the metadata callback, then checks the output: a rewrite that succeeds
 // writes one directory for each directory the parser walked in the input, no
 // directory the input does not hold, and an output whose directories load
-// cleanly. The output's directories are counted by walking its bytes, not by
-// the parser whose walk is under test.
+// cleanly; every block of image data the input lists is found, byte for byte,
+// at the output's offsets, and every tag is the same apart from offsets. The
+// output's directories are counted by walking its bytes, not by the parser
+// whose walk is under test.
 #include "kestrix/TiffUtils.h"
 #include "support/ByteSources.h"
 #include "support/TiffBytes.h"
+#include "support/TiffImageData.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace Kestrix::Exif;
@@ -50,14 +54,16 @@ std::size_t InputDirectories(TStream& input) {
     return count;
 }
 
-void RewriteAndReparse(const std::uint8_t* data, std::size_t size, ITiffRewriteCallback* callback) {
+void RewriteAndReparse(const std::uint8_t* data, std::size_t size, ITiffRewriteCallback* callback,
+                       TTiffTagID addedTag) {
     TUserMemoryStream input(data, size);
     TMemoryStream output;
     try {
         RewriteTiffStream(input, output, callback);
     } catch (const Exception&) {
-        // Not a TIFF, image data cut short, or a structure that refers to far
-        // more data than it holds: documented refusals.
+        // Not a TIFF, image data cut short or not movable intact, or a
+        // structure that refers to far more data than it holds: documented
+        // refusals.
         return;
     }
     Require(output.GetPosition() == output.GetSize());
@@ -72,15 +78,21 @@ void RewriteAndReparse(const std::uint8_t* data, std::size_t size, ITiffRewriteC
         ++count;
     }
     Require(count == written);
+    const auto problems =
+        TImageDataComparison(std::span(data, size), output.GetBytes(), addedTag).Problems();
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    }
+    Require(problems.empty());
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    RewriteAndReparse(data, size, nullptr);
+    RewriteAndReparse(data, size, nullptr, 0);
     // An IPTC record 2 version dataset.
     TBytesSource block({0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04});
     TSimpleTiffRewriteCallbackImpl callback(block, TagIDs::ttIPTC);
-    RewriteAndReparse(data, size, &callback);
+    RewriteAndReparse(data, size, &callback, TagIDs::ttIPTC);
     return 0;
 }

@@ -38,6 +38,20 @@ inline std::filesystem::path FreshScratchFolder(const std::string& subfolder) {
     return folder;
 }
 
+// The camera files of the shared corpus, ../shared/corpus beside the project
+// (read-only: copy a file before writing to it); empty when it is absent, as in a
+// fresh clone.
+inline std::filesystem::path CorpusFolder() {
+#ifdef PICTAVO_TEST_DATA_DIR
+    const std::filesystem::path folder =
+        (std::filesystem::path(PICTAVO_TEST_DATA_DIR) / "../../../shared/corpus")
+            .lexically_normal();
+    return std::filesystem::is_directory(folder) ? folder : std::filesystem::path();
+#else
+    return {};
+#endif
+}
+
 // Single quotes for the shell; scratch paths never contain a quote themselves.
 inline std::string Quoted(const std::filesystem::path& path) {
     return "'" + path.string() + "'";

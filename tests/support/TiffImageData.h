@@ -152,7 +152,10 @@ private:
             const auto found = out.find(id);
             const std::string where = path + " tag " + std::to_string(id);
             if (found == out.end()) {
-                Problem(where + " is missing");
+                // 0xEA1D goes when the maker note it records a move of moves back.
+                if (!(id == TagIDs::ttOffsetSchema && reachedThrough == TagIDs::ttExifOffset)) {
+                    Problem(where + " is missing");
+                }
                 continue;
             }
             const TTiffTagInfo& now = found->second;

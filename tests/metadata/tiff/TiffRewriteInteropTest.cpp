@@ -1,12 +1,16 @@
-// TIFFs written by ImageMagick, libtiff and exiftool, rewritten with no callback
-// and with the metadata callback, decode to the same pixels (identify's
-// signature per page) and keep every tag tiffdump and exiftool list, apart from
-// the offsets that the rewrite moves on purpose. Runs when the tools are installed.
+// TIFFs written by ImageMagick, libtiff and exiftool, and the TIFFs of the shared
+// corpus, rewritten with no callback, with the metadata callback and by an IPTC
+// save, decode to the same pixels (identify's signature per page) and keep every
+// tag tiffdump and exiftool list, apart from the offsets that the rewrite moves
+// on purpose. Camera maker notes copied into TIFFs keep every tag exiftool
+// decodes in them. Runs when the tools (and the corpus) are there.
 #include "kestrix/BaseUtils.h"
+#include "kestrix/IPTC.h"
 #include "kestrix/TiffUtils.h"
 #include "support/ByteSources.h"
 #include "support/Interop.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -116,10 +120,11 @@ void ExpectSameTags(const TDumpedDirectory& before, const TDumpedDirectory& afte
     ExpectSameSubDirectories(before, after, input, output);
 }
 
-// exiftool's view of the metadata, without what a rewrite may change: file
-// facts, offsets and pointers, and the IPTC the callback adds.
-std::set<std::string> MetadataOf(const fs::path& file) {
-    std::istringstream in(RunAndCapture("exiftool -a -G1 -s -n " + Quoted(file), StdErr::Discard));
+// exiftool's view of the metadata (with `options`), without what a rewrite may
+// change: file facts, offsets and pointers, and the IPTC the callback adds.
+std::set<std::string> MetadataOf(const fs::path& file, const std::string& options = "") {
+    std::istringstream in(
+        RunAndCapture("exiftool -a -G1 -s -n " + options + Quoted(file), StdErr::Discard));
     const std::regex moved(
         R"(^\[(System|File|ExifTool|IPTC|Composite)\]|\s(StripOffsets|TileOffsets|ExifOffset|GPSInfo|InteropOffset|IPTC-NAA|ThumbnailOffset)\s)");
     std::set<std::string> lines;
@@ -139,14 +144,35 @@ void RewriteFile(const fs::path& input, const fs::path& output, ITiffRewriteCall
     out.SaveToFile(output.string());
 }
 
-void ExpectSameImageAndTags(const fs::path& input, bool withCallback) {
-    SCOPED_TRACE(input.filename().string() + (withCallback ? " with callback" : ""));
-    const fs::path output =
-        input.parent_path() / (input.stem().string() + (withCallback ? "_cb" : "_plain") + ".tif");
+enum class TSave {
+    Plain,    // a rewrite with no callback
+    Callback, // a rewrite with the metadata callback and a fixed IPTC block
+    IPTC,     // an IPTC save of the file, as the stamping tool makes it
+};
+
+// Keywords saved into the file by the IPTC container.
+void SaveIPTC(const fs::path& file) {
+    TIPTCData data;
+    data.LoadFromGraphic(file.string());
+    data.SetPropertyStrings("Keywords", {"lake", "sunset"});
+    data.SaveToGraphic(file.string());
+}
+
+void ExpectSameImageAndTags(const fs::path& input, TSave save) {
+    const char* const suffix = save == TSave::Plain      ? "_plain"
+                               : save == TSave::Callback ? "_cb"
+                                                         : "_iptc";
+    SCOPED_TRACE(input.filename().string() + suffix);
+    const fs::path output = input.parent_path() / (input.stem().string() + suffix + ".tif");
     // An IPTC record 2 version dataset.
     TBytesSource iptc({0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04});
     TSimpleTiffRewriteCallbackImpl callback(iptc, TagIDs::ttIPTC);
-    ASSERT_NO_THROW(RewriteFile(input, output, withCallback ? &callback : nullptr));
+    if (save == TSave::IPTC) {
+        fs::copy_file(input, output, fs::copy_options::overwrite_existing);
+        ASSERT_NO_THROW(SaveIPTC(output));
+    } else {
+        ASSERT_NO_THROW(RewriteFile(input, output, save == TSave::Callback ? &callback : nullptr));
+    }
 
     const std::string signatures =
         RunAndCapture("identify -format '%#\\n' " + Quoted(input), StdErr::Discard);
@@ -160,26 +186,30 @@ void ExpectSameImageAndTags(const fs::path& input, bool withCallback) {
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE("directory " + std::to_string(i));
-        const unsigned added = withCallback && i == 0 ? TagIDs::ttIPTC : 0;
+        const unsigned added = save != TSave::Plain && i == 0 ? TagIDs::ttIPTC : 0;
         ExpectSameTags(before[i], after[i], added, input, output);
         if (added != 0) {
             ASSERT_TRUE(after[i].contains(added));
             EXPECT_EQ(after[i].at(added).Type, "UNDEFINED");
-            EXPECT_EQ(after[i].at(added).Count, "7");
+            if (save == TSave::Callback) {
+                EXPECT_EQ(after[i].at(added).Count, "7");
+            }
         }
     }
-    if (input.stem().string().starts_with("exif")) {
+    if (save == TSave::IPTC || input.stem().string().starts_with("exif")) {
         EXPECT_EQ(MetadataOf(output), MetadataOf(input));
     }
+}
+
+bool ToolsInstalled(std::initializer_list<const char*> tools) {
+    return std::ranges::all_of(tools, [](const char* tool) { return ToolInstalled(tool); });
 }
 
 } // namespace
 
 TEST(TiffRewriteInterop, RealFilesKeepTheirPixelsAndTags) {
-    for (const char* tool : {"convert", "identify", "tiffcp", "tiffdump", "exiftool"}) {
-        if (!ToolInstalled(tool)) {
-            GTEST_SKIP() << tool << " is not installed";
-        }
+    if (!ToolsInstalled({"convert", "identify", "tiffcp", "tiffdump", "exiftool"})) {
+        GTEST_SKIP() << "convert, identify, tiffcp, tiffdump or exiftool is not installed";
     }
     const fs::path folder = ScratchFolder("tiff_rewrite_interop");
     const auto at = [&](const char* name) { return folder / name; };
@@ -205,8 +235,8 @@ TEST(TiffRewriteInterop, RealFilesKeepTheirPixelsAndTags) {
     }
     for (const char* name : {"strips.tif", "strips_be.tif", "tiles.tif", "tiles_be.tif",
                              "pages.tif", "pages_be.tif", "exif.tif", "exif_be.tif"}) {
-        for (const bool withCallback : {false, true}) {
-            ExpectSameImageAndTags(at(name), withCallback);
+        for (const TSave save : {TSave::Plain, TSave::Callback, TSave::IPTC}) {
+            ExpectSameImageAndTags(at(name), save);
         }
     }
     // The EXIF fixtures did get their sub-directories.
@@ -214,4 +244,88 @@ TEST(TiffRewriteInterop, RealFilesKeepTheirPixelsAndTags) {
     ASSERT_FALSE(exif.empty());
     EXPECT_TRUE(exif[0].contains(TagIDs::ttExifOffset));
     EXPECT_TRUE(exif[0].contains(TagIDs::ttGPSOffset));
+}
+
+TEST(TiffRewriteInterop, CorpusTiffsKeepTheirPixelsAndTagsAfterAnIPTCSave) {
+    const fs::path corpus = CorpusFolder();
+    if (corpus.empty()) {
+        GTEST_SKIP() << "the shared corpus is absent";
+    }
+    if (!ToolsInstalled({"identify", "tiffdump", "exiftool"})) {
+        GTEST_SKIP() << "identify, tiffdump or exiftool is not installed";
+    }
+    const fs::path folder = FreshScratchFolder("tiff_rewrite_corpus");
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(corpus / "tiff")) {
+        const fs::path copy = folder / ("corpus" + std::to_string(files++) + ".tif");
+        SCOPED_TRACE(entry.path().filename().string());
+        fs::copy_file(entry.path(), copy);
+        fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+        ExpectSameImageAndTags(copy, TSave::IPTC);
+    }
+    EXPECT_GT(files, 0u);
+}
+
+// A TIFF made by ImageMagick gets a camera's maker note (and the rest of its
+// metadata) copied in by exiftool from a JPEG of the corpus; the preview image
+// goes in too where the camera kept one. After an IPTC save, exiftool decodes
+// every maker-note tag (unknown ones too) to the same value, and the pixels are
+// the same.
+TEST(TiffRewriteInterop, CameraMakerNotesKeepEveryTagAfterAnIPTCSave) {
+    const fs::path corpus = CorpusFolder();
+    if (corpus.empty()) {
+        GTEST_SKIP() << "the shared corpus is absent";
+    }
+    if (!ToolsInstalled({"convert", "identify", "tiffcp", "exiftool"})) {
+        GTEST_SKIP() << "convert, identify, tiffcp or exiftool is not installed";
+    }
+    struct Camera {
+        const char* Name;
+        const char* Source;
+        const char* MakerNoteGroup; // exiftool's group for the maker note's tags
+        bool WithPreview;
+    };
+    const Camera cameras[] = {
+        {"nikon_d70s", "jpg/tests/87_OSError.jpg", "PreviewIFD", true},
+        {"nikon_p6000", "jpg/gps/DSCN0010.jpg", "Nikon", false},
+        {"olympus_c960", "jpg/exif-org/olympus-c960.jpg", "Olympus", false},
+        {"canon_s40", "jpg/Canon_PowerShot_S40.jpg", "Canon", false},
+        {"casio_exm2", "jpg/tests/36-memory_error.jpg", "Casio", true},
+        {"panasonic_fz30", "jpg/Panasonic_DMC-FZ30.jpg", "Panasonic", false},
+        {"minolta_z3", "jpg/Konica_Minolta_DiMAGE_Z3.jpg", "Minolta", false},
+        {"fujifilm_e500", "jpg/Fujifilm_FinePix_E500.jpg", "FujiFilm", false},
+    };
+    const fs::path folder = FreshScratchFolder("tiff_rewrite_makernotes");
+    const fs::path little = folder / "base.tif";
+    const fs::path big = folder / "base_be.tif";
+    ASSERT_TRUE(RunTool("convert -size 24x16 gradient:red-blue -compress none " + Quoted(little)));
+    ASSERT_TRUE(RunTool("tiffcp -B " + Quoted(little) + " " + Quoted(big)));
+    bool bigEndian = false;
+    for (const Camera& camera : cameras) {
+        SCOPED_TRACE(camera.Name);
+        const fs::path source = corpus / camera.Source;
+        const fs::path file = folder / (std::string(camera.Name) + ".tif");
+        fs::copy_file(bigEndian ? big : little, file);
+        bigEndian = !bigEndian;
+        ASSERT_TRUE(RunTool("exiftool -q -q -overwrite_original -TagsFromFile " + Quoted(source) +
+                            " -all:all " + Quoted(file)));
+        if (camera.WithPreview) {
+            const fs::path preview = folder / (std::string(camera.Name) + "_preview.jpg");
+            ASSERT_TRUE(
+                RunTool("exiftool -b -PreviewImage " + Quoted(source) + " > " + Quoted(preview)));
+            ASSERT_TRUE(RunTool("exiftool -q -overwrite_original '-PreviewImage<=" +
+                                preview.string() + "' " + Quoted(file)));
+        }
+        const std::set<std::string> before = MetadataOf(file, "-u ");
+        const std::string group = std::string("[") + camera.MakerNoteGroup + "]";
+        ASSERT_TRUE(std::ranges::any_of(
+            before, [&](const std::string& line) { return line.starts_with(group); }))
+            << "no " << group << " tags in the fixture";
+        const std::string pixels =
+            RunAndCapture("identify -format '%#' " + Quoted(file), StdErr::Discard);
+
+        ASSERT_NO_THROW(SaveIPTC(file));
+        EXPECT_EQ(MetadataOf(file, "-u "), before);
+        EXPECT_EQ(RunAndCapture("identify -format '%#' " + Quoted(file), StdErr::Discard), pixels);
+    }
 }
