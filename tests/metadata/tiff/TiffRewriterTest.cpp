@@ -295,7 +295,8 @@ TEST(TiffRewrite, SubDirectoriesAreRebuiltInPlaceOfTheirPointers) {
 TEST(TiffRewrite, OnlyPointerTagsAreFollowed) {
     TTiffBytes input;
     input.Header(100)
-        .Directory(100, {LongEntry(TagIDs::ttExifOffset, 100),
+        .Directory(100, {LongEntry(TagIDs::ttRowsPerStrip, 300),
+                         LongEntry(TagIDs::ttExifOffset, 100),
                          LongEntry(TagIDs::ttGPSOffset, 3),
                          LongEntry(0xC000, 300),
                          {0xC001, TTiffDataType::tdIFD, 1, 400}})
@@ -305,14 +306,15 @@ TEST(TiffRewrite, OnlyPointerTagsAreFollowed) {
     const auto ifd0 = output.Chain()[0];
     EXPECT_EQ(NumbersOf(*ifd0, TagIDs::ttExifOffset), std::vector<std::uint32_t>{8});
     EXPECT_EQ(NumbersOf(*ifd0, TagIDs::ttGPSOffset), std::vector<std::uint32_t>{3});
+    EXPECT_EQ(NumbersOf(*ifd0, TagIDs::ttRowsPerStrip), std::vector<std::uint32_t>{300});
     EXPECT_EQ(NumbersOf(*ifd0, 0xC000), std::vector<std::uint32_t>{300});
-    // The one real sub-directory follows IFD0's table (8..61), written as LONG.
+    // The one real sub-directory follows IFD0's table (8..73), written as LONG.
     EXPECT_EQ(EntryOf(*ifd0, 0xC001)->DataType, TTiffDataType::tdLong);
-    EXPECT_EQ(NumbersOf(*ifd0, 0xC001), std::vector<std::uint32_t>{62});
+    EXPECT_EQ(NumbersOf(*ifd0, 0xC001), std::vector<std::uint32_t>{74});
     const auto sub = output.SubDirectory(ifd0, 0xC001);
     ASSERT_TRUE(sub);
     EXPECT_EQ(NumbersOf(*sub, 0xC002), std::vector<std::uint32_t>{300});
-    EXPECT_EQ(output.Raw().size(), 62u + 30u);
+    EXPECT_EQ(output.Raw().size(), 74u + 30u);
 }
 
 // The maker note stays at 1000 and nothing else touches 1000..1199, even though

@@ -125,10 +125,14 @@ public:
     // Null when no tag has this ID.
     TTagToWrite* FindTag(TTiffTagID id) const;
 
-    // Construction inside the library: the rewrite's shared context comes along.
+private:
+    // The key to the constructor below, which only the rewrite itself can make.
     struct TPrivate {
         explicit TPrivate() = default;
     };
+
+public:
+    // Construction inside the rewrite, with its shared context.
     TTiffDirectoryRewriter(TPrivate, std::shared_ptr<ITiffDirectory> source,
                            ITiffRewriteCallback* callback,
                            std::shared_ptr<TTiffRewriteContext> context);
