@@ -40,6 +40,15 @@ void Walk(ITiffParser& parser, const std::shared_ptr<IFoundTiffDirectory>& direc
     }
 }
 
+// Everything the rewrite lays out starts on a word boundary; of a main-chain
+// directory that is the directory itself and all its out-of-line data.
+void RequireEvenOffsets(const IFoundTiffDirectory& directory) {
+    Require(directory.GetOffset() % 2 == 0);
+    for (const TTiffTagInfo& info : directory.GetTagInfo()) {
+        Require(info.DataSize() <= 4 || info.DataOffset % 2 == 0);
+    }
+}
+
 // The directories the parser walks in the input. Each after the first was
 // reached through a next-IFD offset, so its entry count must lie in the input.
 std::size_t InputDirectories(TStream& input) {
@@ -74,6 +83,7 @@ void RewriteAndReparse(const std::uint8_t* data, std::size_t size, ITiffRewriteC
     std::size_t count = 0;
     for (const auto& directory : *parser) {
         Require(directory->GetLoadErrors().Empty());
+        RequireEvenOffsets(*directory);
         Walk(*parser, directory, 0);
         ++count;
     }

@@ -401,3 +401,24 @@ TEST(TiffRewriteImageData, ImageDataThatCannotMoveIntactRefusesTheSave) {
     EXPECT_THROW(RewriteTiffStream(in, out, &dropCounts), ETiffImageDataNotMovable);
     EXPECT_EQ(out.GetSize(), 0);
 }
+
+// Every page's EXIF maker note keeps its place, not only the first page's.
+TEST(TiffRewriteImageData, MakerNotesOfEveryPageKeepTheirPlace) {
+    TTiffBytes input;
+    input.Header(8)
+        .Directory(8, {LongEntry(TagIDs::ttExifOffset, 100)}, 50)
+        .Directory(50, {LongEntry(TagIDs::ttExifOffset, 140)})
+        .Directory(100, {OffsetEntry(TagIDs::ttMakerNote, TTiffDataType::tdUndefined, 40, 601)})
+        .Directory(140, {OffsetEntry(TagIDs::ttMakerNote, TTiffDataType::tdUndefined, 40, 700)})
+        .Put(601, Pattern(40, 1))
+        .Put(700, Pattern(40, 2));
+    const Bytes output = SaveIPTC(input.Get());
+    ExpectSameImageData(input.Get(), output);
+    TParsedOutput parsed(output);
+    ASSERT_EQ(parsed.Chain().size(), 2u);
+    for (const auto& [page, offset] : {std::pair(0, 601u), std::pair(1, 700u)}) {
+        const auto exif = parsed.SubDirectory(parsed.Chain()[page], TagIDs::ttExifOffset);
+        ASSERT_TRUE(exif);
+        EXPECT_EQ(EntryOf(*exif, TagIDs::ttMakerNote)->DataOffset, offset);
+    }
+}
