@@ -422,3 +422,26 @@ TEST(TiffRewriteImageData, MakerNotesOfEveryPageKeepTheirPlace) {
         EXPECT_EQ(EntryOf(*exif, TagIDs::ttMakerNote)->DataOffset, offset);
     }
 }
+
+// Tiles never written (offset and count 0, as libtiff leaves them in a sparse
+// file) keep their zeros; the others move with their bytes.
+TEST(TiffRewriteImageData, EmptyBlocksKeepTheirNumbers) {
+    TTiffBytes input;
+    input.Header(8)
+        .Directory(8, {OffsetEntry(TagIDs::ttTileOffsets, TTiffDataType::tdLong, 3, 200),
+                       OffsetEntry(TagIDs::ttTileByteCounts, TTiffDataType::tdLong, 3, 212)})
+        .Long(200, 0)
+        .Long(204, 300)
+        .Long(208, 0)
+        .Long(212, 0)
+        .Long(216, 64)
+        .Long(220, 0)
+        .Put(300, Pattern(64, 4));
+    const Bytes output = SaveIPTC(input.Get());
+    EXPECT_EQ(ExpectSameImageData(input.Get(), output), 1u);
+    TParsedOutput parsed(output);
+    const auto offsets = NumbersOf(*parsed.Chain()[0], TagIDs::ttTileOffsets);
+    ASSERT_EQ(offsets.size(), 3u);
+    EXPECT_EQ(offsets[0], 0u);
+    EXPECT_EQ(offsets[2], 0u);
+}

@@ -394,6 +394,31 @@ TEST(TiffRewrite, OffsetSchemaMovesTheMakerNoteBack) {
     }
 }
 
+// The place 0xEA1D records is taken by another page's maker note, which keeps
+// its own place: the first page's maker note then stays where it is, and so
+// does the tag.
+TEST(TiffRewrite, MakerNoteStaysWhenItsOldPlaceIsTaken) {
+    TTiffBytes input;
+    input.Header(8)
+        .Directory(8, {LongEntry(TagIDs::ttExifOffset, 100)}, 50)
+        .Directory(50, {LongEntry(TagIDs::ttExifOffset, 140)})
+        .Directory(100, {OffsetEntry(TagIDs::ttMakerNote, TTiffDataType::tdUndefined, 200, 1100),
+                         {TagIDs::ttOffsetSchema, TTiffDataType::tdSLong, 1, 100}})
+        .Directory(140, {OffsetEntry(TagIDs::ttMakerNote, TTiffDataType::tdUndefined, 40, 1050)})
+        .Put(1050, Pattern(40, 1))
+        .Put(1100, Pattern(200, 2));
+    TParsedOutput output(Rewrite(input.Get()));
+    const auto first = output.SubDirectory(output.Chain()[0], TagIDs::ttExifOffset);
+    const auto second = output.SubDirectory(output.Chain()[1], TagIDs::ttExifOffset);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(EntryOf(*first, TagIDs::ttMakerNote)->DataOffset, 1100u);
+    EXPECT_TRUE(EntryOf(*first, TagIDs::ttOffsetSchema));
+    EXPECT_EQ(DataOf(*first, TagIDs::ttMakerNote), Pattern(200, 2));
+    EXPECT_EQ(EntryOf(*second, TagIDs::ttMakerNote)->DataOffset, 1050u);
+    EXPECT_EQ(DataOf(*second, TagIDs::ttMakerNote), Pattern(40, 1));
+}
+
 TEST(TiffRewriteCallback, AddTagRefusesDuplicatesAndLateCalls) {
     TBytesSource block({1, 2, 3, 4, 5});
     TTiffDirectoryRewriter* seen = nullptr;
