@@ -90,10 +90,11 @@ private:
     static constexpr std::size_t MaxBytesCompared = std::size_t{64} << 20;
     static constexpr std::size_t MaxProblems = 20;
 
+    // Image offsets typed IFD still point at image data.
     static bool IsPointer(const TTiffTagInfo& info) {
-        return info.DataType == TTiffDataType::tdIFD ||
-               (info.DataType == TTiffDataType::tdLong &&
-                std::ranges::count(PointerIDs, info.ID) != 0);
+        return !IsOffsetsOrCounts(info.ID) && (info.DataType == TTiffDataType::tdIFD ||
+                                               (info.DataType == TTiffDataType::tdLong &&
+                                                std::ranges::count(PointerIDs, info.ID) != 0));
     }
     static bool IsOffsetsOrCounts(TTiffTagID id) {
         return std::ranges::count(SelfSizedOffsets, id) != 0 ||

@@ -43,8 +43,13 @@ std::span<const TTiffOffsetTag> TiffOffsetTags() {
 }
 
 bool IsTiffPointerTag(TTiffTagID id, TTiffDataType dataType) {
-    return dataType == TTiffDataType::tdIFD ||
-           (dataType == TTiffDataType::tdLong && std::ranges::count(PointerTags, id) != 0);
+    // Image offsets may be typed IFD too; they still point at image data.
+    const bool imageData = std::ranges::any_of(OffsetTags, [id](const TTiffOffsetTag& tag) {
+        return tag.Offsets == id || tag.ByteCounts == id;
+    });
+    return !imageData &&
+           (dataType == TTiffDataType::tdIFD ||
+            (dataType == TTiffDataType::tdLong && std::ranges::count(PointerTags, id) != 0));
 }
 
 std::int64_t TiffInputLength(ITiffParser& parser) {

@@ -93,7 +93,8 @@ std::span<const TTiffOffsetTag> TiffOffsetTags();
 
 // Whether the rewrite takes a tag for a list of sub-directory offsets: its type
 // is IFD, or it is a LONG pointer tag of TIFF, TIFF/EP, DNG or EXIF (Exif, GPS,
-// Interoperability, SubIFDs). Any other number is a value.
+// Interoperability, SubIFDs); never a tag of the offsets table, whatever its
+// type. Any other number is a value.
 bool IsTiffPointerTag(TTiffTagID id, TTiffDataType dataType);
 
 // ---------------------------------------------------------------------------

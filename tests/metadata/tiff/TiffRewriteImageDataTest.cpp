@@ -445,3 +445,19 @@ TEST(TiffRewriteImageData, EmptyBlocksKeepTheirNumbers) {
     EXPECT_EQ(offsets[0], 0u);
     EXPECT_EQ(offsets[2], 0u);
 }
+
+// Strip offsets may be typed IFD; they still point at image data, even image
+// data that reads like a directory.
+TEST(TiffRewriteImageData, OffsetsTypedIFDStayImageData) {
+    TTiffBytes strip;
+    strip.Directory(0, {ShortEntry(1, 1), ShortEntry(2, 2), ShortEntry(3, 3)});
+    TTiffBytes input;
+    input.Header(8)
+        .Directory(8, {{TagIDs::ttStripOffsets, TTiffDataType::tdIFD, 1, 300},
+                       LongEntry(TagIDs::ttStripByteCounts, strip.Size())})
+        .Put(300, strip.Get());
+    const Bytes output = SaveIPTC(input.Get());
+    EXPECT_EQ(ExpectSameImageData(input.Get(), output), 1u);
+    TParsedOutput parsed(output);
+    EXPECT_EQ(EntryOf(*parsed.Chain()[0], TagIDs::ttStripOffsets)->DataType, TTiffDataType::tdIFD);
+}
