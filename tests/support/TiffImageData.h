@@ -45,6 +45,9 @@ public:
         for (const auto& directory : *output) {
             outChain.push_back(directory);
         }
+        for (const auto& directory : *input) {
+            FMainChain.insert(directory->GetOffset());
+        }
         std::size_t index = 0;
         for (const auto& directory : *input) {
             if (index >= outChain.size()) {
@@ -143,7 +146,9 @@ private:
         if (++FDirectories > MaxDirectories) {
             return;
         }
-        const bool mainChain = depth == 0;
+        // A directory of the main chain reached through a pointer is written
+        // once, as a page: the callback's tag is its business there too.
+        const bool mainChain = FMainChain.contains(inDirectory->GetOffset());
         const auto in = Entries(*inDirectory);
         const auto out = Entries(*outDirectory);
         for (const auto& [id, info] : in) {
@@ -296,6 +301,7 @@ private:
     std::vector<std::uint8_t> FOutputBytes;
     TTiffTagID FAddedTag;
     std::vector<std::string> FProblems;
+    std::set<std::int64_t> FMainChain;
     std::size_t FDirectories = 0;
     std::size_t FBytesCompared = 0;
     std::size_t FBlocksCompared = 0;

@@ -105,13 +105,17 @@ void TTiffRewriteLayout::FindMakerNotes(TTiffDirectoryRewriter& rewriter, bool f
             continue;
         }
         for (TTiffSubDirToWrite::TElement& element : pointer->GetElements()) {
-            if (!element.Directory) {
-                continue;
+            // An EXIF sub-directory written elsewhere (first reached through
+            // another pointer, say) is this pointer's EXIF data all the same.
+            TTiffDirectoryRewriter* target = element.Directory ? element.Directory.get()
+                                             : element.Shared  ? element.Shared->Rewriter
+                                                               : nullptr;
+            if (target != nullptr && pointer->GetID() == TagIDs::ttExifOffset) {
+                AddMakerNote(*target, firstDirectory);
             }
-            if (pointer->GetID() == TagIDs::ttExifOffset) {
-                AddMakerNote(*element.Directory, firstDirectory);
+            if (element.Directory) {
+                FindMakerNotes(*element.Directory, false);
             }
-            FindMakerNotes(*element.Directory, false);
         }
     }
 }

@@ -35,7 +35,7 @@ public:
     // is being built, or when it is not written).
     struct TDirectoryClaim {
         std::int32_t PointerID = 0; // -1 for the main chain
-        const TTiffDirectoryRewriter* Rewriter = nullptr;
+        TTiffDirectoryRewriter* Rewriter = nullptr;
     };
 
     // EInvalidTiffData once more than twice the largest input's bytes (and a

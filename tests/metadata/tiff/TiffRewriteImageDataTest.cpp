@@ -402,12 +402,14 @@ TEST(TiffRewriteImageData, ImageDataThatCannotMoveIntactRefusesTheSave) {
     EXPECT_EQ(out.GetSize(), 0);
 }
 
-// Every page's EXIF maker note keeps its place, not only the first page's.
+// Every page's EXIF maker note keeps its place, not only the first page's; also
+// when its EXIF sub-directory is first reached through another pointer (the
+// second page lists its GPS pointer first, to the same directory).
 TEST(TiffRewriteImageData, MakerNotesOfEveryPageKeepTheirPlace) {
     TTiffBytes input;
     input.Header(8)
         .Directory(8, {LongEntry(TagIDs::ttExifOffset, 100)}, 50)
-        .Directory(50, {LongEntry(TagIDs::ttExifOffset, 140)})
+        .Directory(50, {LongEntry(TagIDs::ttGPSOffset, 140), LongEntry(TagIDs::ttExifOffset, 140)})
         .Directory(100, {OffsetEntry(TagIDs::ttMakerNote, TTiffDataType::tdUndefined, 40, 601)})
         .Directory(140, {OffsetEntry(TagIDs::ttMakerNote, TTiffDataType::tdUndefined, 40, 700)})
         .Put(601, Pattern(40, 1))
