@@ -7,7 +7,7 @@
 // bounded.
 //
 // The offsets tags and pointer tags are listed here on their own, from the
-// TIFF, TIFF/EP, DNG and EXIF specifications, not taken from the rewriter.
+// TIFF, TIFF/EP, DNG and EXIF standards, not taken from the rewriter.
 #pragma once
 
 #include "kestrix/platform/Streams.h"
