@@ -98,9 +98,11 @@ void TExifSection::Load(const IFoundTiffDirectory& directory, bool fromTiffFile)
     FFirstTagHeaderOffset = entries.empty() ? 0 : entries.front().HeaderOffset;
     const std::shared_ptr<ITiffParser> parser = directory.GetParser();
     // Entries may share their data; what the tags may hold together is capped
-    // by the structure's size, so a small file cannot inflate into a large load.
-    std::int64_t dataBudget =
-        std::max<std::int64_t>(0, parser->GetStream().GetSize() - parser->GetBasePosition());
+    // by the bytes the structure's stream holds from its base on, so a small
+    // file cannot inflate into a large load. A maker note is read with a base
+    // before its own first byte: only its own bytes count then.
+    std::int64_t dataBudget = std::max<std::int64_t>(
+        0, parser->GetStream().GetSize() - std::max<std::int64_t>(0, parser->GetBasePosition()));
     const bool filter = fromTiffFile && FKind == TExifSectionKind::esGeneral;
     for (const TTiffTagInfo& entry : entries) {
         if (filter && !IsMetadataTagOfTiffFile(entry)) {

@@ -1,0 +1,567 @@
+// Maker notes: which layout a maker note is taken for, how its directory is
+// read (header, byte order, where offsets count from), and how the container
+// keeps its interpretation.
+#include "kestrix/exif/ExifData.h"
+#include "support/ExifBlock.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace Kestrix::Exif;
+using namespace Kestrix::Exif::Testing;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Str(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes result;
+    for (const auto& part : parts) {
+        result.insert(result.end(), part.begin(), part.end());
+    }
+    return result;
+}
+
+// The entries every maker note below holds: inline and out-of-line values.
+std::vector<TBlockEntry> SampleEntries() {
+    return {Short(0x0001, {7}), Ascii(0x0002, "hello world"), Rational(0x0003, {{1, 3}}),
+            Long(0x0004, {0x01020304})};
+}
+
+// Where the stored offsets of a maker note count from.
+enum class TBase { ExifStart, MakerNoteStart, InnerHeaderAt10 };
+
+struct TMakerNoteSpec {
+    Bytes Header;
+    TEndianness Endianness; // of the maker note's directory
+    TBase Base;
+};
+
+// A maker note placed as the Exif directory's tag 0x927C; its offsets are
+// worked out from where the block puts it.
+TBlockEntry MakerNoteEntry(const TMakerNoteSpec& spec, std::vector<TBlockEntry> entries) {
+    const auto size = static_cast<std::uint32_t>(
+        MakerNoteDirectory(spec.Header, entries, spec.Endianness, 0).size());
+    return Deferred(0x927C, size, [spec, entries](std::uint32_t offset) {
+        std::int64_t bias = 0;
+        switch (spec.Base) {
+        case TBase::ExifStart:
+            bias = offset;
+            break;
+        case TBase::MakerNoteStart:
+            break;
+        case TBase::InnerHeaderAt10:
+            bias = -10;
+            break;
+        }
+        return MakerNoteDirectory(spec.Header, entries, spec.Endianness, bias);
+    });
+}
+
+Bytes BlockWith(TEndianness exifOrder, const std::string& make, const std::string& model,
+                TBlockEntry makerNote, std::vector<TBlockEntry> details = {},
+                std::vector<TBlockEntry> mainImage = {}) {
+    TExifBlock block(exifOrder);
+    for (auto& entry : mainImage) {
+        block.Add(TExifBlock::Ifd0, std::move(entry));
+    }
+    if (!make.empty()) {
+        block.Add(TExifBlock::Ifd0, Ascii(0x010F, make));
+    }
+    if (!model.empty()) {
+        block.Add(TExifBlock::Ifd0, Ascii(0x0110, model));
+    }
+    block.Add(TExifBlock::Exif, std::move(makerNote));
+    for (auto& entry : details) {
+        block.Add(TExifBlock::Exif, std::move(entry));
+    }
+    return block.Build();
+}
+
+void Load(TExifData& data, const Bytes& block) {
+    TUserMemoryStream stream(block.data(), block.size());
+    data.LoadFromStream(stream);
+}
+
+std::string NameOf(TExifMakerNoteClass type) {
+    return std::string(type->GetClassName());
+}
+
+const Bytes NikonType3Header =
+    Cat({Str({"Nikon\0\x02\x10\0\0", 10}), Str({"MM\0\x2A\0\0\0\x08", 8})});
+const Bytes NikonType3HeaderII =
+    Cat({Str({"Nikon\0\x02\x10\0\0", 10}), Str({"II\x2A\0\x08\0\0\0", 8})});
+
+struct TLayoutCase {
+    const char* Name;
+    const char* Make;
+    const char* Model;
+    TMakerNoteSpec Spec;
+    const char* ExpectedClass;
+    // Empty: the EXIF byte order.
+    std::optional<TEndianness> ExpectedEndianness;
+    TExifDataOffsetsType ExpectedOffsets;
+};
+
+const TEndianness LE = TEndianness::SmallEndian;
+const TEndianness BE = TEndianness::BigEndian;
+const auto FromExif = TExifDataOffsetsType::doFromExifStart;
+
+const TLayoutCase LayoutCases[] = {
+    {"Canon", "Canon", "", {{}, LE, TBase::ExifStart}, "TCanonMakerNote", LE, FromExif},
+    {"Casio", "CASIO", "", {{}, LE, TBase::ExifStart}, "TCasioMakerNote", {}, FromExif},
+    {"KonicaMinolta",
+     "KONICA MINOLTA",
+     "",
+     {{}, LE, TBase::ExifStart},
+     "TKonicaMinoltaMakerNote",
+     {},
+     FromExif},
+    {"NikonType2",
+     "NIKON CORPORATION",
+     "",
+     {{}, LE, TBase::ExifStart},
+     "TNikonType2MakerNote",
+     {},
+     FromExif},
+    {"Casio2",
+     "CASIO COMPUTER CO.,LTD",
+     "",
+     {Str({"QVC\0\0\0", 6}), LE, TBase::ExifStart},
+     "TCasio2MakerNote",
+     {},
+     FromExif},
+    {"Panasonic",
+     "Panasonic",
+     "",
+     {Str({"Panasonic\0\0\0", 12}), LE, TBase::ExifStart},
+     "TPanasonicMakerNote",
+     LE,
+     FromExif},
+    {"Pentax",
+     "PENTAX Corporation",
+     "",
+     {Str({"AOC\0MM", 6}), BE, TBase::ExifStart},
+     "TPentaxMakerNote",
+     BE,
+     FromExif},
+    {"PentaxWithoutMark",
+     "PENTAX Corporation",
+     "",
+     {Str({"AOC\0", 4}), LE, TBase::ExifStart},
+     "TPentaxMakerNote",
+     {},
+     FromExif},
+    {"NikonType1",
+     "NIKON",
+     "E950",
+     {Str({"Nikon\0\x01\0", 8}), LE, TBase::ExifStart},
+     "TNikonType1MakerNote",
+     {},
+     FromExif},
+    {"NikonType3",
+     "NIKON CORPORATION",
+     "",
+     {NikonType3Header, BE, TBase::InnerHeaderAt10},
+     "TNikonType3MakerNote",
+     BE,
+     TExifDataOffsetsType::doFromIFDStart},
+    {"NikonType3II",
+     "NIKON CORPORATION",
+     "",
+     {NikonType3HeaderII, LE, TBase::InnerHeaderAt10},
+     "TNikonType3MakerNote",
+     LE,
+     TExifDataOffsetsType::doFromIFDStart},
+    {"SonyA100",
+     "SONY",
+     "DSLR-A100",
+     {Str({"SONY DSC \0\0\0", 12}), BE, TBase::ExifStart},
+     "TSonyMakerNote",
+     BE,
+     FromExif},
+    {"Sony",
+     "SONY",
+     "DSC-W55",
+     {Str({"SONY DSC \0\0\0", 12}), LE, TBase::ExifStart},
+     "TSonyMakerNote",
+     LE,
+     FromExif},
+    {"Fujifilm",
+     "FUJIFILM",
+     "",
+     {Cat({Str("FUJIFILM"), {12, 0, 0, 0}}), LE, TBase::MakerNoteStart},
+     "TFujifilmMakerNote",
+     LE,
+     TExifDataOffsetsType::doFromMakerNoteStart},
+    {"Olympus",
+     "OLYMPUS OPTICAL CO.,LTD",
+     "",
+     {Str({"OLYMP\0\x01\0", 8}), LE, TBase::ExifStart},
+     "TOlympusMakerNote",
+     {},
+     FromExif},
+    {"OlympusNew",
+     "OLYMPUS IMAGING CORP.",
+     "",
+     {Str({"OLYMPUS\0MM\x03\0", 12}), BE, TBase::MakerNoteStart},
+     "TOlympusMakerNote",
+     BE,
+     TExifDataOffsetsType::doFromMakerNoteStart},
+    {"Sanyo",
+     "SANYO Electric Co.,Ltd.",
+     "",
+     {Str({"SANYO\0\x01\0", 8}), LE, TBase::ExifStart},
+     "TSanyoMakerNote",
+     {},
+     FromExif},
+    {"Headerless", "Acme", "", {{}, LE, TBase::ExifStart}, "THeaderlessMakerNote", {}, FromExif},
+};
+
+} // namespace
+
+class MakerNoteLayout : public ::testing::TestWithParam<TLayoutCase> {};
+
+// Every layout, in both EXIF byte orders: the type, the byte order and offsets
+// it settles on, and the values read through its offsets.
+TEST_P(MakerNoteLayout, ReadsItsDirectory) {
+    const TLayoutCase& c = GetParam();
+    for (const TEndianness exifOrder : {LE, BE}) {
+        SCOPED_TRACE(exifOrder == LE ? "II block" : "MM block");
+        TMakerNoteSpec spec = c.Spec;
+        // A maker note in the EXIF byte order follows the block's order.
+        if (!c.ExpectedEndianness) {
+            spec.Endianness = exifOrder;
+        }
+        TExifData data;
+        Load(data, BlockWith(exifOrder, c.Make, c.Model, MakerNoteEntry(spec, SampleEntries())));
+        EXPECT_EQ(NameOf(data.GetMakerNoteType()), c.ExpectedClass);
+        TExifMakerNote& note = data.GetMakerNote();
+        EXPECT_EQ(NameOf(note.GetClass()), c.ExpectedClass);
+        EXPECT_EQ(note.GetEndianness(), spec.Endianness);
+        EXPECT_EQ(note.GetDataOffsetsType(), c.ExpectedOffsets);
+        const TExifSection& tags = data.GetSection(TExifSectionKind::esMakerNote);
+        EXPECT_TRUE(tags.GetLoadErrors().Empty());
+        ASSERT_EQ(tags.GetCount(), 4);
+        EXPECT_EQ(tags.GetWordValue(0x0001, 0, 0, 0, 0xFFFF), 7);
+        EXPECT_EQ(tags.GetStringValue(0x0002), "hello world");
+        EXPECT_EQ(tags.GetFractionValue(0x0003, 0), TTiffLongWordFraction(1, 3));
+        EXPECT_EQ(tags.GetLongWordValue(0x0004, 0, 0), 0x01020304u);
+        EXPECT_FALSE(data.GetModified());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLayouts, MakerNoteLayout, ::testing::ValuesIn(LayoutCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Types that would read a maker note only for some makes, models or sizes.
+TEST(MakerNoteChoice, DependsOnMakeModelAndSize) {
+    struct TCase {
+        const char* Make;
+        Bytes MakerNote;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        // The Nikon make test is case-sensitive.
+        {"NIKON CORPORATION", Bytes(20, 0), "TNikonType2MakerNote"},
+        {"Nikon", Bytes(20, 0), "THeaderlessMakerNote"},
+        // Exactly the signature is too short for the type.
+        {"Acme", Str({"AOC\0", 4}), "THeaderlessMakerNote"},
+        {"Acme", Str({"AOC\0\0", 5}), "TPentaxMakerNote"},
+        {"Acme", Str({"Nikon\0\x02\x10\0\0MM\0\x2A\0\0\0\x08", 18}), "THeaderlessMakerNote"},
+        // A signature wins over a make, the Part's types over the added ones.
+        {"Canon", Cat({Str({"QVC\0\0\0", 6}), Bytes(8, 0)}), "TCasio2MakerNote"},
+        {"Canon", Cat({Str("FUJIFILM"), {12, 0, 0, 0}, Bytes(8, 0)}), "TCanonMakerNote"},
+        {"CASIO", Cat({Str({"QVC\0\0\0", 6}), Bytes(8, 0)}), "TCasio2MakerNote"},
+        // A Fujifilm header whose directory offset points outside is no Fujifilm note.
+        {"Acme", Cat({Str("FUJIFILM"), {200, 0, 0, 0}, Bytes(8, 0)}), "THeaderlessMakerNote"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Make + std::string(" / ") + c.Expected);
+        TExifData data;
+        Load(data, BlockWith(LE, c.Make, "", ByteEntry(0x927C, 7, c.MakerNote)));
+        EXPECT_EQ(NameOf(data.GetMakerNoteType()), c.Expected);
+    }
+}
+
+TEST(MakerNoteChoice, OnlyUndefinedMakerNotesOfMoreThanOneByteAreTested) {
+    for (const auto& entry : {Ascii(0x927C, "QVC"), ByteEntry(0x927C, 7, {0x51})}) {
+        TExifData data;
+        Load(data, BlockWith(LE, "Canon", "", entry));
+        EXPECT_EQ(NameOf(data.GetMakerNoteType()), "THeaderlessMakerNote");
+    }
+    TExifData none;
+    Load(none, BlockWith(LE, "Canon", "", Short(0x9000, {1})));
+    EXPECT_EQ(NameOf(none.GetMakerNoteType()), "TUnrecognizedMakerNote");
+    EXPECT_EQ(NameOf(none.GetMakerNote().GetClass()), "TUnrecognizedMakerNote");
+}
+
+TEST(MakerNoteParse, NikonType3OffsetsCountFromItsOwnHeader) {
+    // Entry 1 stores offset 26: the text lies at byte 10 + 26 of the maker note.
+    Bytes note = NikonType3Header;
+    const Bytes directory = {0, 1, 0, 2, 0, 2, 0, 0, 0, 6, 0, 0, 0, 26, 0, 0, 0, 0};
+    note.insert(note.end(), directory.begin(), directory.end());
+    const Bytes text = Str({"Hello\0", 6});
+    note.insert(note.end(), text.begin(), text.end());
+    ASSERT_EQ(note.size(), 10u + 26u + 6u);
+    TExifData data;
+    Load(data, BlockWith(LE, "NIKON", "", ByteEntry(0x927C, 7, note)));
+    auto& nikon = dynamic_cast<TNikonType3MakerNote&>(data.GetMakerNote());
+    EXPECT_EQ(nikon.GetEndianness(), BE);
+    EXPECT_EQ(nikon.GetTags().GetStringValue(0x0002), "Hello");
+}
+
+TEST(MakerNoteParse, NikonType3Properties) {
+    TMakerNoteSpec spec{NikonType3Header, BE, TBase::InnerHeaderAt10};
+    TExifData data;
+    Load(data,
+         BlockWith(LE, "NIKON", "",
+                   MakerNoteEntry(spec, {Ascii(0x0004, "FINE"), Rational(0x000A, {{1, 3}}),
+                                         Rational(0x0019, {{-1, 3}}, 10), Short(0x0086, {2})})));
+    auto& nikon = dynamic_cast<TNikonType3MakerNote&>(data.GetMakerNote());
+    EXPECT_EQ(nikon.GetQuality(), "FINE");
+    EXPECT_EQ(nikon.GetMiscRatio(), TTiffLongWordFraction(1, 3));
+    // A signed rational keeps its bit pattern.
+    EXPECT_EQ(nikon.GetAutoExposureBracketComp(),
+              TTiffLongWordFraction(static_cast<std::uint32_t>(-1), 3));
+    // Not a rational, or absent.
+    EXPECT_TRUE(nikon.GetDigitalZoom().MissingOrInvalid());
+    EXPECT_EQ(nikon.GetSerialNumber(), "");
+}
+
+// The first reading stands unless it found nothing, or a damaged table with
+// fewer than 3 tags and no bad offset: then the other byte order is tried.
+TEST(MakerNoteParse, WrongByteOrderIsReadAgainInTheOtherOrder) {
+    // A big-endian maker note in a little-endian block, no header: read as
+    // little-endian first, its count (0x0200 = 512) is cut to what fits.
+    TMakerNoteSpec spec{{}, BE, TBase::ExifStart};
+    TExifData data;
+    Load(data, BlockWith(LE, "Acme", "",
+                         MakerNoteEntry(spec, {Short(0x0001, {7}), Ascii(0x0002, "two")})));
+    TExifMakerNote& note = data.GetMakerNote();
+    EXPECT_EQ(note.GetEndianness(), BE);
+    const TExifSection& tags = data.GetSection(TExifSectionKind::esMakerNote);
+    EXPECT_EQ(tags.GetCount(), 2);
+    EXPECT_EQ(tags.GetStringValue(0x0002), "two");
+}
+
+TEST(MakerNoteParse, UnreadableMakerNotesAreKeptAsTheirBytes) {
+    const Bytes garbage = Str("\x01\x02not a directory at all");
+    struct TCase {
+        const char* Make;
+        const char* ExpectedType;
+    };
+    // A header-less reading that finds nothing is taken for no known layout;
+    // a known layout that finds nothing keeps its name.
+    for (const TCase c :
+         {TCase{"Acme", "TUnrecognizedMakerNote"}, TCase{"Canon", "TCanonMakerNote"}}) {
+        SCOPED_TRACE(c.Make);
+        TExifData data;
+        Load(data, BlockWith(LE, c.Make, "", ByteEntry(0x927C, 7, garbage)));
+        const TExifSection& tags = data.GetSection(TExifSectionKind::esMakerNote);
+        EXPECT_EQ(NameOf(data.GetMakerNoteType()), c.ExpectedType);
+        EXPECT_EQ(tags.GetCount(), 0);
+        EXPECT_EQ(tags.GetLoadErrors(), TMetadataLoadErrors{TMetadataLoadError::leBadOffset});
+        const TExifTag* const tag =
+            data.GetSection(TExifSectionKind::esDetails).Find(TagIDs::ttMakerNote);
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(Bytes(tag->GetBytes().begin(), tag->GetBytes().end()), garbage);
+        EXPECT_FALSE(data.GetModified());
+    }
+}
+
+// Entries that share one run of data may not add up to more than the maker
+// note holds, wherever the maker note sits in its block.
+TEST(MakerNoteParse, DataBudgetIsTheMakerNotesOwnSize) {
+    std::vector<TBlockEntry> entries;
+    for (std::uint16_t id = 1; id <= 40; ++id) {
+        entries.push_back(ByteEntry(id, 7, Bytes(30, 0xAB)));
+    }
+    const Bytes plain = MakerNoteDirectory({}, entries, LE, 0);
+    // Every entry points at the data of the first.
+    const auto build = [&](std::uint32_t offset) {
+        Bytes note = MakerNoteDirectory({}, entries, LE, offset);
+        const std::uint32_t firstData = offset + 2 + 12 * 40 + 4;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const std::size_t at = 2 + 12 * i + 8;
+            for (int b = 0; b < 4; ++b) {
+                note[at + b] = static_cast<std::uint8_t>(firstData >> (8 * b));
+            }
+        }
+        note.resize(2 + 12 * 40 + 4 + 30);
+        return note;
+    };
+    const auto size = static_cast<std::uint32_t>(2 + 12 * 40 + 4 + 30);
+    ASSERT_LT(size, plain.size());
+    // A long text in IFD0 puts the maker note far from the TIFF header.
+    TExifBlock block(LE);
+    block.Add(TExifBlock::Ifd0, Ascii(0x010E, std::string(4000, 'x')));
+    block.Add(TExifBlock::Exif, Deferred(0x927C, size, build));
+    TExifData data;
+    Load(data, block.Build());
+    const TExifSection& tags = data.GetSection(TExifSectionKind::esMakerNote);
+    ASSERT_EQ(tags.GetCount(), 40);
+    int loaded = 0;
+    for (const TExifTag& tag : tags) {
+        loaded += tag.GetWellFormed() ? 1 : 0;
+    }
+    EXPECT_EQ(loaded, static_cast<int>(size / 30));
+    EXPECT_TRUE(tags.GetLoadErrors().Contains(TMetadataLoadError::leBadTagHeader));
+}
+
+// Offsets counted from the TIFF header move with a maker note that a writer
+// moved and recorded in the offset schema tag; offsets counted from the maker
+// note itself do not.
+TEST(MakerNoteParse, OffsetSchemaCorrectsOnlyOffsetsFromTheTiffHeader) {
+    struct TCase {
+        const char* Name;
+        TMakerNoteSpec Spec;
+        const char* Make;
+    };
+    const TCase cases[] = {
+        {"FromExifStart", {{}, LE, TBase::ExifStart}, "Acme"},
+        {"FromMakerNoteStart",
+         {Cat({Str("FUJIFILM"), {12, 0, 0, 0}}), LE, TBase::MakerNoteStart},
+         "FUJIFILM"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<TBlockEntry> entries = {Ascii(0x0002, "hello world")};
+        const auto size =
+            static_cast<std::uint32_t>(MakerNoteDirectory(c.Spec.Header, entries, LE, 0).size());
+        // Stored as if the maker note sat 100 bytes earlier.
+        const auto moved = Deferred(0x927C, size, [&](std::uint32_t offset) {
+            const std::int64_t bias = c.Spec.Base == TBase::ExifStart ? offset - 100 : 0;
+            return MakerNoteDirectory(c.Spec.Header, entries, LE, bias);
+        });
+        TExifData data;
+        // A long description in IFD0 leaves room for the earlier place.
+        Load(data,
+             BlockWith(LE, c.Make, "", moved, {Numbers(TagIDs::ttOffsetSchema, 9, 4, {100}, 1)},
+                       {Ascii(0x010E, std::string(200, 'x'))}));
+        EXPECT_EQ(data.GetSection(TExifSectionKind::esMakerNote).GetStringValue(0x0002),
+                  "hello world");
+    }
+}
+
+// The container: the choice made at load is final for that load, and reading
+// the maker note is no edit.
+TEST(MakerNoteInContainer, ChoiceIsFinalForTheLoad) {
+    TMakerNoteSpec spec{{}, LE, TBase::ExifStart};
+    TExifData data;
+    Load(data, BlockWith(BE, "Canon", "", MakerNoteEntry(spec, SampleEntries())));
+    int notifications = 0;
+    data.OnChange = [&](TCustomExifData&) { ++notifications; };
+    // The make the type tested changes before the maker note is read.
+    data.GetSection(TExifSectionKind::esGeneral).SetStringValue(TagIDs::ttMake, "Nikon");
+    data.SetModified(false);
+    notifications = 0;
+    ASSERT_NO_THROW(data.GetMakerNote());
+    EXPECT_EQ(NameOf(data.GetMakerNote().GetClass()), "TCanonMakerNote");
+    EXPECT_EQ(data.GetMakerNote().GetEndianness(), LE);
+    EXPECT_EQ(data.GetSection(TExifSectionKind::esMakerNote).GetCount(), 4);
+    EXPECT_FALSE(data.GetModified());
+    EXPECT_EQ(notifications, 0);
+}
+
+// A first reading in the wrong order leaves tags that the second reading
+// replaces; that replacement is no edit either.
+TEST(MakerNoteInContainer, ReadingInTheOtherOrderIsNoEdit) {
+    TMakerNoteSpec spec{{}, BE, TBase::ExifStart};
+    TExifData data;
+    Load(data, BlockWith(LE, "Acme", "",
+                         MakerNoteEntry(spec, {Short(0x0001, {7}), Ascii(0x0002, "two")})));
+    int notifications = 0;
+    data.OnChange = [&](TCustomExifData&) { ++notifications; };
+    data.GetMakerNote();
+    EXPECT_FALSE(data.GetModified());
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(data.GetSection(TExifSectionKind::esMakerNote).GetModified());
+}
+
+TEST(MakerNoteInContainer, ChangingOrDeletingTheTagForgetsTheInterpretation) {
+    TMakerNoteSpec spec{{}, LE, TBase::ExifStart};
+    for (const bool deleteTag : {false, true}) {
+        TExifData data;
+        Load(data, BlockWith(LE, "Canon", "", MakerNoteEntry(spec, SampleEntries())));
+        EXPECT_TRUE(data.HasMakerNote());
+        EXPECT_EQ(NameOf(data.GetMakerNote().GetClass()), "TCanonMakerNote");
+        TExtendableExifSection& details = data.GetSection(TExifSectionKind::esDetails);
+        if (deleteTag) {
+            details.Remove(TagIDs::ttMakerNote);
+            EXPECT_FALSE(data.HasMakerNote());
+        } else {
+            details.Find(TagIDs::ttMakerNote)->SetElementCount(200);
+        }
+        EXPECT_EQ(NameOf(data.GetMakerNoteType()), "TUnrecognizedMakerNote");
+        EXPECT_EQ(NameOf(data.GetMakerNote().GetClass()), "TUnrecognizedMakerNote");
+    }
+}
+
+// The registry: the last entry is tested first.
+class MakerNoteRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override { FSaved = MakerNoteRegistry::Snapshot(); }
+    void TearDown() override {
+        for (const TExifMakerNoteClass type : MakerNoteRegistry::Snapshot()) {
+            MakerNoteRegistry::Unregister(type);
+        }
+        TCustomExifData::RegisterMakerNoteTypes(FSaved, TMakerNoteTypePriority::mtTestForFirst);
+    }
+    std::vector<TExifMakerNoteClass> FSaved;
+};
+
+TEST_F(MakerNoteRegistryTest, StartsInItsFixedOrder) {
+    std::vector<std::string> names;
+    for (const TExifMakerNoteClass type : FSaved) {
+        names.push_back(NameOf(type));
+    }
+    const std::vector<std::string> expected = {
+        "TSanyoMakerNote",      "TOlympusMakerNote",       "TFujifilmMakerNote",
+        "TCasioMakerNote",      "TKonicaMinoltaMakerNote", "TNikonType2MakerNote",
+        "TCanonMakerNote",      "TPentaxMakerNote",        "TSonyMakerNote",
+        "TNikonType1MakerNote", "TNikonType3MakerNote",    "TPanasonicMakerNote",
+        "TCasio2MakerNote",
+    };
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(MakerNoteRegistryTest, RegisteringMovesATypeToTheFrontOrTheEnd) {
+    const Bytes qvc = Cat({Str({"QVC\0\0\0", 6}), Bytes(8, 0)});
+    const auto chosen = [&] {
+        TExifData data;
+        Load(data, BlockWith(LE, "CASIO", "", ByteEntry(0x927C, 7, qvc)));
+        return NameOf(data.GetMakerNoteType());
+    };
+    EXPECT_EQ(chosen(), "TCasio2MakerNote");
+    TCustomExifData::RegisterMakerNoteType(MakerNoteClassOf<TCasioMakerNote>(),
+                                           TMakerNoteTypePriority::mtTestForFirst);
+    EXPECT_EQ(chosen(), "TCasioMakerNote");
+    EXPECT_EQ(MakerNoteRegistry::Snapshot().back(), MakerNoteClassOf<TCasioMakerNote>());
+    EXPECT_EQ(MakerNoteRegistry::Snapshot().size(), FSaved.size());
+    TCustomExifData::RegisterMakerNoteType(MakerNoteClassOf<TCasioMakerNote>(),
+                                           TMakerNoteTypePriority::mtTestForLast);
+    EXPECT_EQ(MakerNoteRegistry::Snapshot().front(), MakerNoteClassOf<TCasioMakerNote>());
+    EXPECT_EQ(chosen(), "TCasio2MakerNote");
+    TCustomExifData::UnregisterMakerNoteType(MakerNoteClassOf<TCasio2MakerNote>());
+    EXPECT_EQ(chosen(), "TCasioMakerNote");
+    TCustomExifData::RegisterMakerNoteType(nullptr, TMakerNoteTypePriority::mtTestForFirst);
+    EXPECT_EQ(MakerNoteRegistry::Snapshot().size(), FSaved.size() - 1);
+}
+
+// Creating an interpreter directly tests the maker note there and then.
+TEST(MakerNoteClass, CreateRefusesAMakerNoteThatFailsItsTest) {
+    TExifData data;
+    Load(data, BlockWith(LE, "Acme", "", ByteEntry(0x927C, 7, Bytes(20, 0))));
+    TExifSection& section = data.GetSection(TExifSectionKind::esMakerNote);
+    EXPECT_THROW(MakerNoteClassOf<TCanonMakerNote>()->Create(section), EInvalidMakerNoteFormat);
+    EXPECT_NO_THROW(MakerNoteClassOf<TUnrecognizedMakerNote>()->Create(section));
+    TExifData empty;
+    EXPECT_THROW(MakerNoteClassOf<THeaderlessMakerNote>()->Create(
+                     empty.GetSection(TExifSectionKind::esMakerNote)),
+                 EInvalidMakerNoteFormat);
+}
