@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kestrix/StreamHelper.h"
+#include "kestrix/platform/JPEGImage.h"
 
 #include <algorithm>
 #include <array>
@@ -257,6 +258,25 @@ inline TBlockBytes MakerNoteDirectory(TBlockBytes header, const std::vector<TBlo
     }
     PutNumber(out, 0, 4, endianness);
     out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A small real JPEG (16 x 8 pixels) whose first segment after SOI is an Exif
+// APP1 segment holding `block`.
+inline TBlockBytes JPEGWithExif(const TBlockBytes& block) {
+    TRGBImage image{16, 8, TBlockBytes(16 * 8 * 3, 0x80)};
+    const TBlockBytes jpeg = EncodeJPEG(image, 90);
+    const auto length = static_cast<std::uint16_t>(block.size() + 6 + 2);
+    TBlockBytes out = {0xFF,
+                       0xD8,
+                       0xFF,
+                       0xE1,
+                       static_cast<std::uint8_t>(length >> 8),
+                       static_cast<std::uint8_t>(length)};
+    const std::string_view signature("Exif\0\0", 6);
+    out.insert(out.end(), signature.begin(), signature.end());
+    out.insert(out.end(), block.begin(), block.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
 }
 

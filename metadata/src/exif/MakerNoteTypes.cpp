@@ -17,13 +17,17 @@ bool StartsWith(const TExifTag& tag, std::string_view signature) {
 }
 
 // A text tag of the container's main image section (the camera make and
-// model), empty when the tag has no container.
+// model), empty when the tag has no container. Cameras pad these texts with
+// blanks or NULs ("KONICA MINOLTA " and a NUL): the padding does not count.
 std::string MainImageText(const TExifTag& tag, TTiffTagID id) {
     const TExifSection* const section = tag.GetSection();
     if (section == nullptr || section->GetOwner() == nullptr) {
         return {};
     }
-    return section->GetOwner()->GetSection(TExifSectionKind::esGeneral).GetStringValue(id);
+    std::string text =
+        section->GetOwner()->GetSection(TExifSectionKind::esGeneral).GetStringValue(id);
+    text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
+    return text;
 }
 
 std::string CameraMake(const TExifTag& tag) {
