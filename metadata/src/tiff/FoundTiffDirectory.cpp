@@ -105,23 +105,44 @@ bool TFoundTiffDirectory::IsThumbnailDirectory() {
            !TagExists(ttTileOffsets, AnyTypeCode, 1, INT32_MAX);
 }
 
+bool TFoundTiffDirectory::TryReadSingleOffset(TTiffTagID id, std::uint32_t& value) {
+    const int index = FindIndex(id);
+    if (index < 0) {
+        return false;
+    }
+    const TTiffTagInfo& info = FTags[static_cast<std::size_t>(index)];
+    if (!ThumbnailOffsetTypes.Contains(info.DataType) || info.ElementCount != 1) {
+        return false;
+    }
+    std::array<std::uint8_t, 4> bytes{};
+    FParser->LoadTagData(info, bytes);
+    value = TiffUnsignedElement(info.DataType, bytes).value_or(0);
+    return true;
+}
+
 bool TFoundTiffDirectory::TryLoadThumbnail(IStreamPersist& dest) {
     try {
-        const int index = FindIndex(TagIDs::ttJPEGInterchangeFormat);
-        if (index < 0) {
+        std::uint32_t offset = 0;
+        if (!TryReadSingleOffset(TagIDs::ttJPEGInterchangeFormat, offset)) {
             return false;
         }
-        const TTiffTagInfo& info = FTags[static_cast<std::size_t>(index)];
-        if (!ThumbnailOffsetTypes.Contains(info.DataType) || info.ElementCount != 1) {
-            return false;
-        }
-        std::array<std::uint8_t, 4> bytes{};
-        FParser->LoadTagData(info, bytes);
-        const std::uint32_t offset = TiffUnsignedElement(info.DataType, bytes).value_or(0);
+        // The length tag bounds the read: the bytes behind the thumbnail are
+        // not the thumbnail's, whatever they hold.
+        std::uint32_t length = 0;
+        const bool hasLength =
+            TryReadSingleOffset(TagIDs::ttJPEGInterchangeFormatLength, length) && length > 0;
         TStream& stream = FParser->GetStream();
         stream.SetPosition(FParser->GetBasePosition() + offset);
         if (!IsJPEGStream(stream)) {
             return false;
+        }
+        if (hasLength && length < stream.BytesLeft()) {
+            TMemoryStream window;
+            window.CopyFrom(stream, length);
+            window.SetPosition(0);
+            window.SetSize(GetJPEGImageSize(window));
+            dest.LoadFromStream(window);
+            return true;
         }
         const std::int64_t size = GetJPEGImageSize(stream);
         if (size <= 0) {

@@ -88,6 +88,8 @@ public:
 private:
     // The index of the entry with this ID, or -1; stops at the first ID >= id.
     int FindIndex(TTiffTagID id) const;
+    // A single SHORT, LONG or IFD value; false when there is none.
+    bool TryReadSingleOffset(TTiffTagID id, std::uint32_t& value);
 
     std::int32_t FIndex;
     TMetadataLoadErrors FLoadErrors;

@@ -1,7 +1,7 @@
 // Maker notes against exiftool: every layout built byte by byte, and the maker
 // notes of real camera files, read as exiftool decodes the same bytes — the
 // layout, the byte order and every entry of the directory.
-#include "ExiftoolMakerNotes.h"
+#include "ExiftoolListing.h"
 #include "MakerNoteSamples.h"
 #include "metadata/InteropSupport.h"
 

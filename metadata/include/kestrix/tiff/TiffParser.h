@@ -28,7 +28,8 @@ public:
     // IFD1 of an EXIF block: the last of the chain, with a JPEG thumbnail
     // offset (0x0201) and no strips or tiles.
     virtual bool IsThumbnailDirectory() = 0;
-    // Loads the JPEG thumbnail into dest; false (never an exception) on failure.
+    // Loads the JPEG thumbnail into dest, no further than the thumbnail length
+    // tag (0x0202) says; false (never an exception) on failure.
     virtual bool TryLoadThumbnail(IStreamPersist& dest) = 0;
 };
 
