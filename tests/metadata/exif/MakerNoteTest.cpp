@@ -3,8 +3,10 @@
 // keeps its interpretation.
 #include "MakerNoteSamples.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 using namespace Kestrix::Exif;
 using namespace Kestrix::Exif::Testing;
@@ -351,4 +353,41 @@ TEST(MakerNoteClass, CreateRefusesAMakerNoteThatFailsItsTest) {
     EXPECT_THROW(MakerNoteClassOf<THeaderlessMakerNote>()->Create(
                      empty.GetSection(TExifSectionKind::esMakerNote)),
                  EInvalidMakerNoteFormat);
+}
+
+// Files are loaded on several threads: the registry is read by all of them,
+// and an edit of it while they run neither breaks a load nor is torn.
+TEST_F(MakerNoteRegistryTest, IsSafeToUseFromSeveralThreads) {
+    const Bytes block =
+        BlockWith(LE, "CASIO", "", ByteEntry(0x927C, 7, Cat({Str({"QVC\0\0\0", 6}), Bytes(8, 0)})));
+    std::atomic<bool> stop = false;
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> loaders;
+    for (int t = 0; t < 4; ++t) {
+        loaders.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                TExifData data;
+                Load(data, block);
+                const std::string chosen = NameOf(data.GetMakerNoteType());
+                if (chosen != "TCasio2MakerNote" && chosen != "TCasioMakerNote") {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    std::thread editor([&] {
+        while (!stop) {
+            TCustomExifData::RegisterMakerNoteType(MakerNoteClassOf<TCasioMakerNote>(),
+                                                   TMakerNoteTypePriority::mtTestForFirst);
+            TCustomExifData::RegisterMakerNoteType(MakerNoteClassOf<TCasioMakerNote>(),
+                                                   TMakerNoteTypePriority::mtTestForLast);
+        }
+    });
+    for (auto& loader : loaders) {
+        loader.join();
+    }
+    stop = true;
+    editor.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(MakerNoteRegistry::Snapshot().size(), FSaved.size());
 }
