@@ -114,10 +114,20 @@ void TCustomExifData::InterpretMakerNote() {
     const TExifTag* const tag =
         FSections[SectionIndex(TExifSectionKind::esDetails)]->Find(TagIDs::ttMakerNote);
     // Reading the maker note changes what the section shows, not the data: the
-    // container is not modified by it.
+    // container is not modified by it, and nothing is notified.
     const bool changedBefore = FChangedWhileUpdating;
     const bool modifiedBefore = FModified;
     BeginUpdate();
+    struct TGuard {
+        TCustomExifData& Self;
+        bool ChangedBefore;
+        bool ModifiedBefore;
+        ~TGuard() {
+            Self.FChangedWhileUpdating = ChangedBefore;
+            Self.EndUpdate();
+            Self.FModified = ModifiedBefore;
+        }
+    } guard{*this, changedBefore, modifiedBefore};
     std::unique_ptr<TExifMakerNote> value;
     try {
         if (tag != nullptr) {
@@ -139,9 +149,6 @@ void TCustomExifData::InterpretMakerNote() {
     }
     section.SetModified(false);
     FMakerNoteValue = std::move(value);
-    FChangedWhileUpdating = changedBefore;
-    EndUpdate();
-    FModified = modifiedBefore;
 }
 
 void TCustomExifData::ChooseMakerNoteType() {
