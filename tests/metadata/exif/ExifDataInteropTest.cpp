@@ -319,7 +319,9 @@ TEST(ExifDataInterop, CorpusLoadsAsExiftoolReads) {
             continue;
         }
         ++loaded;
-        ExpectAsExiftoolReports(data, entry.path(), extension == ".tif" || extension == ".tiff");
+        compared += ExpectAsExiftoolReports(data, entry.path(),
+                                            extension == ".tif" || extension == ".tiff");
     }
     EXPECT_GT(loaded, 80);
+    EXPECT_GT(compared, 2000);
 }
