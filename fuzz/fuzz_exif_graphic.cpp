@@ -3,6 +3,7 @@
 // element by element, and the thumbnail's header. Reading must raise nothing
 // and change nothing.
 #include "kestrix/exif/ExifData.h"
+#include "kestrix/exif/ExifTagIDs.h"
 
 #include <cstdint>
 #include <cstdlib>

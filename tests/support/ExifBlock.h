@@ -4,7 +4,7 @@
 // added for every directory that has entries, and for a thumbnail.
 #pragma once
 
-#include "kestrix/StreamHelper.h"
+#include "kestrix/base/ByteOrder.h"
 #include "kestrix/platform/JPEGImage.h"
 
 #include <algorithm>
@@ -272,9 +272,14 @@ inline TBlockBytes JPEGWithExif(const TBlockBytes& block) {
                        0xFF,
                        0xE1,
                        static_cast<std::uint8_t>(length >> 8),
-                       static_cast<std::uint8_t>(length)};
-    const std::string_view signature("Exif\0\0", 6);
-    out.insert(out.end(), signature.begin(), signature.end());
+                       static_cast<std::uint8_t>(length),
+                       'E',
+                       'x',
+                       'i',
+                       'f',
+                       0,
+                       0};
+    out.reserve(out.size() + block.size() + jpeg.size());
     out.insert(out.end(), block.begin(), block.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;

@@ -1,6 +1,8 @@
 // The container: settings, update bracket and change notification, the maker
 // note's interpreter, the thumbnail, clearing and emptiness.
 #include "kestrix/exif/ExifData.h"
+#include "kestrix/exif/ExifTagIDs.h"
+#include "kestrix/tiff/TiffTagIDs.h"
 
 namespace Kestrix::Exif {
 

@@ -1,5 +1,9 @@
 // Reading the EXIF container from JPEG, PSD and TIFF images.
+#include "kestrix/adobe/PSDFile.h"
 #include "kestrix/exif/ExifData.h"
+#include "kestrix/jpeg/JPEGMarkers.h"
+#include "kestrix/jpeg/JPEGScanner.h"
+#include "kestrix/platform/Streams.h"
 
 namespace Kestrix::Exif {
 

@@ -1,8 +1,9 @@
 // Loading one EXIF block into the container's sections.
+#include "kestrix/base/StreamHelpers.h"
 #include "kestrix/exif/ExifData.h"
-
-#include <algorithm>
-#include <bit>
+#include "kestrix/exif/ExifTagIDs.h"
+#include "kestrix/tiff/TiffTagIDs.h"
+#include "kestrix/tiff/TiffTypes.h"
 
 namespace Kestrix::Exif {
 
@@ -16,17 +17,8 @@ constexpr std::size_t SectionIndex(TExifSectionKind kind) {
 // over in host byte order, element by element.
 std::shared_ptr<IMetadataBlock> FileOrderCopy(ITiffTag& tag, TEndianness fileEndianness) {
     auto copy = std::make_shared<TMetadataBlock>();
-    const auto source = tag.GetData().GetBytes();
-    std::vector<std::uint8_t> bytes(source.begin(), source.end());
-    const bool hostIsBigEndian = std::endian::native == std::endian::big;
-    const auto unit = static_cast<std::size_t>(TiffByteOrderUnit(tag.GetDataType()));
-    if ((fileEndianness == TEndianness::BigEndian) != hostIsBigEndian && unit > 1) {
-        for (std::size_t at = 0; at + unit <= bytes.size(); at += unit) {
-            std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                         bytes.begin() + static_cast<std::ptrdiff_t>(at + unit));
-        }
-    }
-    copy->GetData().WriteBuffer(bytes);
+    copy->GetData().WriteBuffer(
+        TiffDataInByteOrder(tag.GetData().GetBytes(), tag.GetDataType(), fileEndianness));
     copy->GetData().SetPosition(0);
     return copy;
 }

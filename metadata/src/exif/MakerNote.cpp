@@ -1,6 +1,11 @@
 // Reading a maker note's directory, and the type information that drives it.
 #include "kestrix/exif/MakerNote.h"
 
+#include "kestrix/exif/ExifErrors.h"
+#include "kestrix/platform/Streams.h"
+#include "kestrix/tiff/TiffParser.h"
+#include "kestrix/tiff/TiffTagIDs.h"
+
 namespace Kestrix::Exif {
 
 namespace {

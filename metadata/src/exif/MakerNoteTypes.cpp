@@ -1,4 +1,5 @@
 // The signature tests of the maker-note types.
+#include "kestrix/exif/ExifTagIDs.h"
 #include "kestrix/exif/MakerNote.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The JPEG codec: libjpeg-turbo through its TurboJPEG interface.
 #include "kestrix/platform/JPEGImage.h"
 
-#include "kestrix/Exceptions.h"
+#include "kestrix/platform/Exceptions.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,9 +1,12 @@
 // Reading the EXIF container from JPEG, PSD and TIFF images: which blocks are
 // taken, what is recorded of the source, and what is refused.
+#include "kestrix/adobe/AdobeErrors.h"
 #include "kestrix/exif/ExifData.h"
-#include "metadata/AdobeTestSupport.h"
-#include "metadata/JPEGTestSupport.h"
+#include "kestrix/tiff/TiffErrors.h"
+#include "support/AdobeBytes.h"
 #include "support/ExifBlock.h"
+#include "support/IIMBytes.h"
+#include "support/JPEGBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +76,7 @@ TEST(ExifDataGraphic, RecognisedFilesWithoutExifLoadEmpty) {
     };
     const TCase cases[] = {
         {"JPEG without APP1", Concat({Testing::SOI, Testing::App0(), ImageData}), true},
-        {"PSD without resources", AdobeTesting::PSDFile({}), true},
+        {"PSD without resources", Testing::PSDFile({}), true},
         {"PNG", Concat({{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, Bytes(40, 0)}), false},
         {"nothing", {}, false},
     };
@@ -95,13 +98,13 @@ TEST(ExifDataGraphic, PSDResourcesGiveExifAndXMP) {
     // 1058 holds the block without the Exif signature; an IPTC block (1028)
     // is not the EXIF container's.
     const Bytes resources = Concat({
-        AdobeTesting::ResBlock(0x0404, AdobeTesting::IPTCKeyword("lake")),
-        AdobeTesting::ResBlock(0x0422, MakeBlock("Kestrel", TEndianness::BigEndian)),
-        AdobeTesting::ResBlock(0x0424, ToBytes(XMPText)),
-        AdobeTesting::ResBlock(0x0422, MakeBlock("Second")),
+        Testing::ResBlock(0x0404, Testing::Dataset(2, 25, "lake")),
+        Testing::ResBlock(0x0422, MakeBlock("Kestrel", TEndianness::BigEndian)),
+        Testing::ResBlock(0x0424, ToBytes(XMPText)),
+        Testing::ResBlock(0x0422, MakeBlock("Second")),
     });
     TExifData data;
-    ASSERT_TRUE(LoadBytes(data, AdobeTesting::PSDFile(resources)));
+    ASSERT_TRUE(LoadBytes(data, Testing::PSDFile(resources)));
     EXPECT_EQ(data.GetSection(TExifSectionKind::esGeneral).GetStringValue(0x010F), "Kestrel");
     EXPECT_EQ(data.GetEndianness(), TEndianness::BigEndian);
     EXPECT_EQ(data.GetMetadataInSource(),

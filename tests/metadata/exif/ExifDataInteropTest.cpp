@@ -5,7 +5,8 @@
 // orders) and on the corpus of real camera files.
 #include "ExiftoolListing.h"
 #include "kestrix/exif/ExifData.h"
-#include "metadata/InteropSupport.h"
+#include "kestrix/platform/Text.h"
+#include "support/Interop.h"
 
 #include <algorithm>
 #include <bit>

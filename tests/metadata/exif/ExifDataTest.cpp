@@ -3,8 +3,11 @@
 // and XMP packet receive.
 #include "kestrix/exif/ExifData.h"
 
-#include "metadata/ExifTestSupport.h"
+#include "kestrix/tiff/TiffErrors.h"
 #include "support/ExifBlock.h"
+#include "support/ExifOwner.h"
+#include "support/IIMBytes.h"
+#include "support/TiffBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +34,6 @@ Bytes WithExifSignature(const Bytes& block) {
 Bytes SmallJPEG(int width, int height) {
     TRGBImage image{width, height, Bytes(static_cast<std::size_t>(width * height * 3), 0x40)};
     return EncodeJPEG(image, 90);
-}
-
-// One IIM dataset 2:25 (a keyword).
-Bytes IPTCKeyword(std::string_view keyword) {
-    Bytes bytes = {0x1C, 0x02, 0x19, 0, static_cast<std::uint8_t>(keyword.size())};
-    bytes.insert(bytes.end(), keyword.begin(), keyword.end());
-    return bytes;
 }
 
 const std::string XMPText = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta "
@@ -150,8 +146,8 @@ TEST(ExifData, ExifSignatureMakesItAnExifBlock) {
         for (const TExifSectionKind kind :
              {TExifSectionKind::esGeneral, TExifSectionKind::esDetails,
               TExifSectionKind::esThumbnail}) {
-            EXPECT_EQ(ExifTestSupport::IDsOf(signed_.GetSection(kind)),
-                      ExifTestSupport::IDsOf(plain.GetSection(kind)));
+            EXPECT_EQ(Testing::IDsOf(signed_.GetSection(kind)),
+                      Testing::IDsOf(plain.GetSection(kind)));
         }
         EXPECT_TRUE(signed_.HasThumbnail());
     }
@@ -160,7 +156,7 @@ TEST(ExifData, ExifSignatureMakesItAnExifBlock) {
 // A TIFF image file's IFD0 describes the image too, and its second directory
 // is another page unless it has the shape of a thumbnail directory.
 TEST(ExifData, TiffFileKeepsOnlyTheMetadataOfIFD0) {
-    ExifTestSupport::TBytes tiff(LE);
+    Testing::TTiffBytes tiff(LE);
     // IFD0 at 8: StripOffsets, Make (inline "Ab"), Rating as SHORT, XPTitle as
     // BYTE; next IFD at 62.
     tiff.Header(8).Word(4);
@@ -207,7 +203,7 @@ TEST(ExifData, UnusableSubDirectoryPointersLeaveTheirSectionEmpty) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        ExifTestSupport::TBytes bytes(LE);
+        Testing::TTiffBytes bytes(LE);
         const bool twoValues = c.Pointer.Count == 2;
         bytes.Header(8).Word(1);
         bytes.Word(0x8769).Word(c.Pointer.Type).Long(c.Pointer.Count);
@@ -249,7 +245,7 @@ TEST(ExifData, EmptinessCountsTagsAndTheThumbnailOnly) {
 
     // XMP and embedded IPTC alone leave it empty.
     TExifBlock withCarriers(LE);
-    withCarriers.Add(TExifBlock::Ifd0, ByteEntry(0x83BB, 7, IPTCKeyword("lake")))
+    withCarriers.Add(TExifBlock::Ifd0, ByteEntry(0x83BB, 7, Testing::Dataset(2, 25, "lake")))
         .Add(TExifBlock::Ifd0, ByteEntry(0x02BC, 1, Bytes(XMPText.begin(), XMPText.end())));
     TExifData carriers;
     Load(carriers, withCarriers.Build());
@@ -275,7 +271,7 @@ TEST(ExifData, ClearKeepsTheSettings) {
 // stream and the tags; IPTC stored as LONG in a big-endian block arrives in
 // its file order.
 TEST(ExifData, EmbeddedIPTCAndXMPAreCopies) {
-    const Bytes iim = IPTCKeyword("lake");
+    const Bytes iim = Testing::Dataset(2, 25, "lake");
     for (const TEndianness order : {LE, BE}) {
         SCOPED_TRACE(order == LE ? "II" : "MM");
         TExifBlock block(order);
@@ -316,7 +312,7 @@ TEST(ExifData, EmbeddedIPTCAndXMPAreCopies) {
 // loading of the next.
 TEST(ExifData, ALoadDropsWhatTheLastBlockHandedOver) {
     TExifBlock carriers(LE);
-    carriers.Add(TExifBlock::Ifd0, ByteEntry(0x83BB, 7, IPTCKeyword("lake")))
+    carriers.Add(TExifBlock::Ifd0, ByteEntry(0x83BB, 7, Testing::Dataset(2, 25, "lake")))
         .Add(TExifBlock::Ifd0, ByteEntry(0x02BC, 1, Bytes(XMPText.begin(), XMPText.end())));
     TExifBlock plain(LE);
     plain.Add(TExifBlock::Ifd0, Ascii(0x010F, "Kestrel"));

@@ -3,7 +3,8 @@
 // layout, the byte order and every entry of the directory.
 #include "ExiftoolListing.h"
 #include "MakerNoteSamples.h"
-#include "metadata/InteropSupport.h"
+#include "kestrix/platform/Text.h"
+#include "support/Interop.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -82,7 +83,7 @@ void ExpectSameEntries(TCustomExifData& data, const TToolMakerNote& tool) {
     };
     ASSERT_EQ(ours.size(), theirs.size()) << "ours:   " << ids(ours) << "\ntheirs: " << ids(theirs);
     for (std::size_t i = 0; i < ours.size(); ++i) {
-        SCOPED_TRACE("tag 0x" + BytesToHex(&theirs[i].ID, 2));
+        SCOPED_TRACE(Format("tag 0x%04X", theirs[i].ID));
         EXPECT_EQ(ours[i].ID, theirs[i].ID);
         if (!ours[i].Readable) {
             continue;

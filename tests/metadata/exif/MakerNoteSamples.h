@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kestrix/exif/ExifData.h"
+#include "kestrix/exif/ExifErrors.h"
 #include "support/ExifBlock.h"
 
 #include <optional>

@@ -2,6 +2,8 @@
 // read (header, byte order, where offsets count from), and how the container
 // keeps its interpretation.
 #include "MakerNoteSamples.h"
+#include "kestrix/exif/ExifTagIDs.h"
+#include "kestrix/tiff/TiffTagIDs.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

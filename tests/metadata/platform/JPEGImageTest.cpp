@@ -3,8 +3,8 @@
 // ImageMagick.
 #include "kestrix/platform/JPEGImage.h"
 
-#include "kestrix/Text.h"
-#include "metadata/InteropSupport.h"
+#include "kestrix/platform/Text.h"
+#include "support/Interop.h"
 
 #include <filesystem>
 #include <fstream>

@@ -3,10 +3,13 @@
 // that travel with it; and reading all of it from JPEG, PSD and TIFF files.
 #pragma once
 
-#include "kestrix/Exif.h"
-#include "kestrix/IPTC.h"
+#include "kestrix/base/Enumerator.h"
+#include "kestrix/base/MetadataBlock.h"
+#include "kestrix/exif/ExifSection.h"
 #include "kestrix/exif/MakerNote.h"
+#include "kestrix/iptc/IPTCData.h"
 #include "kestrix/platform/JPEGImage.h"
+#include "kestrix/tiff/TiffParser.h"
 #include "kestrix/xmp/XMPPacket.h"
 
 #include <array>

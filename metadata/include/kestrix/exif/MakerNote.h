@@ -8,7 +8,11 @@
 // make) whether it has its layout, and where and how its directory is read.
 #pragma once
 
-#include "kestrix/Exif.h"
+#include "kestrix/base/ByteOrder.h"
+#include "kestrix/exif/ExifSection.h"
+#include "kestrix/exif/ExifTag.h"
+#include "kestrix/tiff/TiffFraction.h"
+#include "kestrix/tiff/TiffTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // encoding of new pixels. The codec behind it is libjpeg-turbo.
 #pragma once
 
-#include "kestrix/Streams.h"
+#include "kestrix/platform/Streams.h"
 
 #include <cstdint>
 #include <functional>
