@@ -89,8 +89,10 @@ Lists the structure of FILE: the JPEG segments (offset, marker, data bytes
 and what they carry), the PSD image resources (ID, name, data bytes), the
 TIFF directories (index or pointer tag, offset, load errors, and each tag's
 ID, type, count and a short value, also for the Exif block of a JPEG or PSD),
-the IPTC datasets (record:dataset, length, value) and the XMP packet (each
-schema's URI, then its properties with kind and value, nested ones indented).
+the camera maker note (the layout taken for it, its byte order, where its
+offsets count from, and its entries), the IPTC datasets (record:dataset,
+length, value) and the XMP packet (each schema's URI, then its properties with
+kind and value, nested ones indented).
 
 Options:
   --json        print the listing as one JSON document (keys below)

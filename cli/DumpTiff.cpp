@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t MaxNumbersShown = 8;
 
+} // namespace
+
 std::string LoadErrorsText(TMetadataLoadErrors errors) {
     std::string result;
     for (const std::string& name : LoadErrorNames(errors)) {
@@ -23,6 +25,8 @@ std::string LoadErrorsText(TMetadataLoadErrors errors) {
     }
     return result.empty() ? "none" : result;
 }
+
+namespace {
 
 // Elements of the data, in host byte order, each turned to text by `render`.
 template <typename T, typename Render>
@@ -69,7 +73,9 @@ std::string AsciiValue(std::span<const std::uint8_t> data) {
     return ShortText(AnsiToUTF8(chars.substr(0, chars.find('\0'))));
 }
 
-std::string ShortValue(TTiffTagID id, TTiffDataType type, std::span<const std::uint8_t> data) {
+} // namespace
+
+std::string TiffValueText(TTiffTagID id, TTiffDataType type, std::span<const std::uint8_t> data) {
     if (id == TagIDs::ttIPTC) {
         return "IPTC, below";
     }
@@ -104,6 +110,8 @@ std::string ShortValue(TTiffTagID id, TTiffDataType type, std::span<const std::u
     }
     return "(malformed entry)";
 }
+
+namespace {
 
 class TTiffDumper {
 public:
@@ -147,7 +155,7 @@ private:
                 FOut << "(data unreadable: " << error.what() << ")\n";
                 continue;
             }
-            FOut << ShortValue(entry.ID, entry.DataType, BlockBytes(*tag)) << '\n';
+            FOut << TiffValueText(entry.ID, entry.DataType, BlockBytes(*tag)) << '\n';
             if (IsSubDirectoryPointer(entry.ID, entry.DataType, entry.ElementCount)) {
                 pointers.push_back(tag);
             }
@@ -205,7 +213,9 @@ private:
 
 } // namespace
 
-void DumpTiff(TStream& stream, std::ostream& out, int indent, const std::string& where) {
+void DumpTiff(TStream& stream, std::ostream& out, int indent, const std::string& where,
+              bool imageFile) {
+    const std::int64_t start = stream.GetPosition();
     std::shared_ptr<ITiffParser> parser;
     try {
         parser = CreateTiffParser(stream);
@@ -222,6 +232,8 @@ void DumpTiff(TStream& stream, std::ostream& out, int indent, const std::string&
     } catch (const std::exception& error) {
         out << Indent(indent + DumpIndentStep) << "listing stopped: " << error.what() << '\n';
     }
+    stream.SetPosition(start);
+    DumpMakerNote(stream, out, indent + DumpIndentStep, imageFile);
 }
 
 } // namespace Pictavo::Cli

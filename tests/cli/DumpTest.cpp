@@ -1,6 +1,8 @@
 // The dump listing: the sample JPEG, and small structures built here that
 // show the PSD, TIFF and damage paths.
 #include "CliTestSupport.h"
+#include "kestrix/platform/Text.h"
+#include "support/ExifBlock.h"
 
 namespace Pictavo::Cli::Testing {
 namespace {
@@ -197,6 +199,46 @@ TEST_F(DumpTest, TiffWithBadDirectoryOffsetReportsIt) {
     const TRunResult result = DumpBytes(tiff);
     EXPECT_EQ(result.Status, ExitSuccess) << result.Err;
     EXPECT_TRUE(result.Out.starts_with("TIFF image, 8 bytes\n")) << result.Out;
+}
+
+TEST_F(DumpTest, MakerNoteShowsItsLayoutByteOrderAndEntries) {
+    using namespace Kestrix::Exif;
+    namespace Blocks = Kestrix::Exif::Testing;
+    // A big-endian Nikon maker note with its own TIFF header at byte 10, in a
+    // little-endian block; and a maker note of no known layout.
+    const Bytes nikonHeader = {'N', 'i', 'k', 'o', 'n',  0, 2, 0x10, 0,
+                               0,   'M', 'M', 0,   0x2A, 0, 0, 0,    8};
+    const Bytes nikon = Blocks::MakerNoteDirectory(
+        nikonHeader, {Blocks::Ascii(0x0004, "FINE"), Blocks::Short(0x0002, {0, 200})},
+        TEndianness::BigEndian, -10);
+    struct TCase {
+        const char* Make;
+        Bytes MakerNote;
+        std::vector<std::string> Lines;
+    };
+    const TCase cases[] = {
+        {"NIKON CORPORATION",
+         nikon,
+         {"NikonType3 layout, big-endian (MM), offsets count from the TIFF header inside it\n",
+          "      2 entries, load errors: none\n", "      0x0002  SHORT              2  0 200\n",
+          "      0x0004  ASCII              5  \"FINE\"\n"}},
+        {"Acme", Bytes(20, 0xEE), {"): no known layout, kept as it is\n"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Make);
+        Blocks::TExifBlock block;
+        block.Add(Blocks::TExifBlock::Ifd0, Blocks::Ascii(0x010F, c.Make));
+        block.Add(Blocks::TExifBlock::Exif, Blocks::ByteEntry(0x927C, 7, c.MakerNote));
+        const TRunResult result = DumpBytes(Blocks::JPEGWithExif(block.Build()));
+        ASSERT_EQ(result.Status, ExitSuccess) << result.Err;
+        EXPECT_TRUE(Contains(
+            result.Out, Kestrix::Exif::Format("    Maker note (tag 0x927C, %zu bytes at offset ",
+                                              c.MakerNote.size())))
+            << result.Out;
+        for (const std::string& line : c.Lines) {
+            EXPECT_TRUE(Contains(result.Out, line)) << line << "in\n" << result.Out;
+        }
+    }
 }
 
 } // namespace
