@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(AllLayouts, MakerNoteLayout, ::testing::ValuesIn(Layout
 // Types that would read a maker note only for some makes, models or sizes.
 TEST(MakerNoteChoice, DependsOnMakeModelAndSize) {
     struct TCase {
-        const char* Make;
+        std::string Make;
         Bytes MakerNote;
         const char* Expected;
     };
@@ -60,6 +60,9 @@ TEST(MakerNoteChoice, DependsOnMakeModelAndSize) {
         // The Nikon make test is case-sensitive.
         {"NIKON CORPORATION", Bytes(20, 0), "TNikonType2MakerNote"},
         {"Nikon", Bytes(20, 0), "THeaderlessMakerNote"},
+        // Cameras pad the make with blanks and NULs.
+        {"KONICA MINOLTA ", Bytes(20, 0), "TKonicaMinoltaMakerNote"},
+        {std::string("Canon\0\0", 7), Bytes(20, 0), "TCanonMakerNote"},
         // Exactly the signature is too short for the type.
         {"Acme", Str({"AOC\0", 4}), "THeaderlessMakerNote"},
         {"Acme", Str({"AOC\0\0", 5}), "TPentaxMakerNote"},
