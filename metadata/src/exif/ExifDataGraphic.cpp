@@ -102,4 +102,12 @@ TJPEGImage& TExifData::GetThumbnail() {
     return EnsureThumbnail();
 }
 
+void TExifData::SetThumbnail(const TJPEGImage* image) {
+    if (image == nullptr || image->Empty()) {
+        FreeThumbnail();
+        return;
+    }
+    EnsureThumbnail().Assign(*image);
+}
+
 } // namespace Kestrix::Exif

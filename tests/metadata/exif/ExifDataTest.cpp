@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Kestrix::Exif;
 using namespace Kestrix::Exif::Testing;
 
@@ -396,4 +398,44 @@ TEST(ExifData, NewThumbnailPixelsUpdateTheSizeTags) {
     EXPECT_EQ(thumbnail.GetWordValue(0x0100, 0, 0, 0, 0xFFFF), 40);
     EXPECT_EQ(thumbnail.GetWordValue(0x0101, 0, 0, 0, 0xFFFF), 30);
     EXPECT_EQ(thumbnail.Find(0x0100)->GetDataType(), TTiffDataType::tdShort);
+}
+
+TEST(ExifData, AssigningAThumbnailCopiesItOrDropsIt) {
+    TJPEGImage image;
+    image.LoadFromBytes(SmallJPEG(40, 30));
+    const TJPEGImage empty;
+    struct TCase {
+        const char* Name;
+        const TJPEGImage* Assigned;
+        bool HasThumbnail;
+    };
+    const TCase cases[] = {
+        {"image", &image, true},
+        {"empty image", &empty, false},
+        {"none", nullptr, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TExifBlock block(LE);
+        block.Add(TExifBlock::Ifd1, Short(0x0100, {16}))
+            .Add(TExifBlock::Ifd1, Short(0x0101, {8}))
+            .Thumbnail(SmallJPEG(16, 8));
+        TExifData data;
+        Load(data, block.Build());
+        ASSERT_TRUE(data.HasThumbnail());
+        data.SetThumbnail(c.Assigned);
+        EXPECT_TRUE(data.GetModified());
+        EXPECT_EQ(data.HasThumbnail(), c.HasThumbnail);
+        if (c.HasThumbnail) {
+            // A copy: the caller's image stays the caller's.
+            EXPECT_NE(data.GetThumbnailOrNull(), c.Assigned);
+            EXPECT_TRUE(
+                std::ranges::equal(data.GetThumbnailOrNull()->GetBytes(), image.GetBytes()));
+            const TExifSection& thumbnail = data.GetSection(TExifSectionKind::esThumbnail);
+            EXPECT_EQ(thumbnail.GetWordValue(0x0100, 0, 0, 0, 0xFFFF), 40);
+            EXPECT_EQ(thumbnail.GetWordValue(0x0101, 0, 0, 0, 0xFFFF), 30);
+        } else {
+            EXPECT_EQ(data.GetThumbnailOrNull(), nullptr);
+        }
+    }
 }

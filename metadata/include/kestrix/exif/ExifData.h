@@ -232,6 +232,9 @@ public:
     // The thumbnail; an empty one is made (and becomes part of the container)
     // when there is none.
     TJPEGImage& GetThumbnail();
+    // Null or an empty image drops the thumbnail; any other image is copied
+    // into the container's own, which is a change like any other.
+    void SetThumbnail(const TJPEGImage* image);
 
 private:
     void LoadFromJPEG(TStream& stream);
