@@ -48,7 +48,7 @@ TCustomExifData::TCustomExifData(bool extendableSections)
 TCustomExifData::~TCustomExifData() {
     // Nothing torn down from here on reports a change.
     FUpdateCount = 1000;
-    OnChange = nullptr;
+    FOnChange = nullptr;
     WatchThumbnail(false);
     FMakerNoteValue.reset();
 }
@@ -83,8 +83,8 @@ void TCustomExifData::Changed(TExifSection*) {
         return;
     }
     FModified = true;
-    if (OnChange) {
-        OnChange(*this);
+    if (FOnChange) {
+        FOnChange(*this);
     }
 }
 
@@ -226,9 +226,9 @@ void TCustomExifData::WatchThumbnail(bool watch) {
         return;
     }
     if (watch) {
-        FThumbnailOrNil->OnChange = [this](TJPEGImage& sender) { ThumbnailChanged(sender); };
+        FThumbnailOrNil->SetOnChange([this](TJPEGImage& sender) { ThumbnailChanged(sender); });
     } else {
-        FThumbnailOrNil->OnChange = nullptr;
+        FThumbnailOrNil->SetOnChange(nullptr);
     }
 }
 

@@ -156,8 +156,8 @@ void TJPEGImage::TakeBytes(std::vector<std::uint8_t> bytes) {
         FWidth = 0;
         FHeight = 0;
     }
-    if (OnChange) {
-        OnChange(*this);
+    if (FOnChange) {
+        FOnChange(*this);
     }
 }
 

@@ -9,9 +9,8 @@
 #include "support/IIMBytes.h"
 #include "support/TiffBytes.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 using namespace Kestrix::Exif;
 using namespace Kestrix::Exif::Testing;
@@ -78,7 +77,7 @@ TEST(ExifData, StartsEmptyWithItsDefaults) {
 TEST(ExifData, ChangesInsideABracketFireOnceAtTheOutermostEnd) {
     TExifData data;
     int notifications = 0;
-    data.OnChange = [&](TCustomExifData&) { ++notifications; };
+    data.SetOnChange([&](TCustomExifData&) { ++notifications; });
     TExtendableExifSection& general = data.GetSection(TExifSectionKind::esGeneral);
     general.SetStringValue(0x010F, "One");
     EXPECT_GE(notifications, 1);
@@ -110,7 +109,7 @@ TEST(ExifData, LoadingFillsTheSixSectionsQuietly) {
         TExifData data;
         data.SetModified(true);
         int notifications = 0;
-        data.OnChange = [&](TCustomExifData&) { ++notifications; };
+        data.SetOnChange([&](TCustomExifData&) { ++notifications; });
         Load(data, FullBlock(order).Build());
         EXPECT_EQ(notifications, 0);
         EXPECT_FALSE(data.GetModified());
@@ -389,7 +388,7 @@ TEST(ExifData, NewThumbnailPixelsUpdateTheSizeTags) {
     TExifData data;
     Load(data, block.Build());
     int notifications = 0;
-    data.OnChange = [&](TCustomExifData&) { ++notifications; };
+    data.SetOnChange([&](TCustomExifData&) { ++notifications; });
     TRGBImage pixels{40, 30, Bytes(40 * 30 * 3, 0x90)};
     data.GetThumbnail().SetPixels(pixels);
     EXPECT_TRUE(data.GetModified());

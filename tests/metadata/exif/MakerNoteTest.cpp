@@ -249,7 +249,7 @@ TEST(MakerNoteInContainer, ChoiceIsFinalForTheLoad) {
     TExifData data;
     Load(data, BlockWith(BE, "Canon", "", MakerNoteEntry(spec, SampleEntries())));
     int notifications = 0;
-    data.OnChange = [&](TCustomExifData&) { ++notifications; };
+    data.SetOnChange([&](TCustomExifData&) { ++notifications; });
     // The make the type tested changes before the maker note is read.
     data.GetSection(TExifSectionKind::esGeneral).SetStringValue(TagIDs::ttMake, "Nikon");
     data.SetModified(false);
@@ -270,7 +270,7 @@ TEST(MakerNoteInContainer, ReadingInTheOtherOrderIsNoEdit) {
     Load(data, BlockWith(LE, "Acme", "",
                          MakerNoteEntry(spec, {Short(0x0001, {7}), Ascii(0x0002, "two")})));
     int notifications = 0;
-    data.OnChange = [&](TCustomExifData&) { ++notifications; };
+    data.SetOnChange([&](TCustomExifData&) { ++notifications; });
     data.GetMakerNote();
     EXPECT_FALSE(data.GetModified());
     EXPECT_EQ(notifications, 0);

@@ -59,7 +59,7 @@ TEST(JPEGImage, LoadsBytesAndReadsTheHeaderOnly) {
     const Bytes jpeg = EncodeJPEG(Gradient(40, 30), 90);
     TJPEGImage image;
     int changes = 0;
-    image.OnChange = [&](TJPEGImage&) { ++changes; };
+    image.SetOnChange([&](TJPEGImage&) { ++changes; });
     TUserMemoryStream stream(jpeg.data(), jpeg.size());
     image.LoadFromStream(stream);
     EXPECT_EQ(changes, 1);

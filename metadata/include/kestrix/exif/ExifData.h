@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace Kestrix::Exif {
 
@@ -53,6 +54,7 @@ class TContainedXMPPacket final : public TXMPPacket {};
 class TCustomExifData : public TExifSectionOwner {
 public:
     using TChangeEvent = std::function<void(TCustomExifData& sender)>;
+    using TMakerNoteTypePriority = Kestrix::Exif::TMakerNoteTypePriority;
 
     // Yields the six sections in kind order through GetSection, so reaching
     // the maker-note section interprets the maker note.
@@ -97,7 +99,8 @@ public:
     bool GetModified() const { return FModified; }
     // True is a change; false clears the flag quietly.
     void SetModified(bool value);
-    TChangeEvent OnChange;
+    const TChangeEvent& GetOnChange() const { return FOnChange; }
+    void SetOnChange(TChangeEvent handler) { FOnChange = std::move(handler); }
 
     // The maker-note section is interpreted first when the maker note has a
     // known layout.
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<TJPEGImage> FThumbnailOrNil;
     std::int32_t FUpdateCount = 0;
     std::unique_ptr<TContainedXMPPacket> FXMPPacket;
+    TChangeEvent FOnChange;
     // The copy of IFD0's tag 700 last handed to the XMP packet.
     std::shared_ptr<IMetadataBlock> FXMPFromBlock;
 };

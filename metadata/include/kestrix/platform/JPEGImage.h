@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace Kestrix::Exif {
@@ -68,8 +69,10 @@ public:
     int GetCompressionQuality() const { return FCompressionQuality; }
     void SetCompressionQuality(int value);
 
+    using TChangeEvent = std::function<void(TJPEGImage& sender)>;
     // Called after every change of the bytes.
-    std::function<void(TJPEGImage& sender)> OnChange;
+    const TChangeEvent& GetOnChange() const { return FOnChange; }
+    void SetOnChange(TChangeEvent handler) { FOnChange = std::move(handler); }
 
 private:
     void TakeBytes(std::vector<std::uint8_t> bytes);
@@ -78,6 +81,7 @@ private:
     int FWidth = 0;
     int FHeight = 0;
     int FCompressionQuality = DefaultCompressionQuality;
+    TChangeEvent FOnChange;
 };
 
 } // namespace Kestrix::Exif
