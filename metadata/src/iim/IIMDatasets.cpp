@@ -11,7 +11,8 @@ namespace Kestrix::Exif {
 namespace {
 
 constexpr std::size_t LongestShortLength = 0x7FFF;
-constexpr std::uint16_t FourByteLengthWord = 0xFFFC;
+// The top bit set, then the number of length bytes that follow.
+constexpr std::uint16_t FourByteLengthWord = 0x8004;
 
 } // namespace
 

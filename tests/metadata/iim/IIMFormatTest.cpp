@@ -47,7 +47,20 @@ TEST(IIMHeader, ReadsEveryLengthFormAndRefusesTheRest) {
          9},
         {"two-byte form", {0x1C, 2, 120, 0xFF, 0xFE, 0x9C, 0x40}, true, 40000, 7},
         {"one-byte form", {0x1C, 2, 120, 0xFF, 0xFF, 0xC8}, true, 200, 6},
-        {"IIM's own 4-byte form 0x8004", {0x1C, 2, 120, 0x80, 0x04, 0, 0, 0x9C, 0x40}, false, 0, 0},
+        {"standard 4-byte form 0x8004",
+         {0x1C, 2, 120, 0x80, 0x04, 0, 0, 0x9C, 0x40},
+         true,
+         40000,
+         9},
+        {"standard 3-byte form", {0x1C, 2, 120, 0x80, 0x03, 0x01, 0x00, 0x00}, true, 0x10000, 8},
+        {"standard 1-byte form", {0x1C, 2, 120, 0x80, 0x01, 0xC8}, true, 200, 6},
+        {"standard form beyond 2 GiB", {0x1C, 2, 120, 0x80, 0x04, 0x80, 0, 0, 0}, false, 0, 0},
+        {"standard form with 5 length bytes",
+         {0x1C, 2, 120, 0x80, 0x05, 0, 0, 0, 0, 1},
+         false,
+         0,
+         0},
+        {"standard form cut short", {0x1C, 2, 120, 0x80, 0x04, 0, 0, 1}, false, 0, 0},
         {"top bit alone", {0x1C, 2, 120, 0x80, 0x00}, false, 0, 0},
         {"0xFFFD", {0x1C, 2, 120, 0xFF, 0xFD, 0, 0, 0, 0}, false, 0, 0},
         {"wrong marker", {0x1D, 2, 25, 0x00, 0x00}, false, 0, 0},
@@ -96,7 +109,10 @@ TEST(IIMHeader, DatasetHeaderRefusesLengthsTheStreamCannotHold) {
          {0x1C, 2, 25, 0xFF, 0xFC, 0x7F, 0xFF, 0xFF, 0xFF, 'a'},
          false},
         {"negative length", {0x1C, 2, 25, 0xFF, 0xFC, 0x80, 0, 0, 0, 'a'}, false},
-        {"malformed header", {0x1C, 2, 25, 0x80, 0x04, 0, 0}, false},
+        {"standard form fits", Concat({0x1C, 2, 25, 0x80, 0x04, 0, 0, 0x80, 0x00}, 0x8000), true},
+        {"standard form one byte short",
+         Concat({0x1C, 2, 25, 0x80, 0x04, 0, 0, 0x80, 0x00}, 0x7FFF), false},
+        {"malformed header", {0x1C, 2, 25, 0x80, 0x00, 0, 0}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -111,7 +127,7 @@ TEST(IIMHeader, DatasetHeaderRefusesLengthsTheStreamCannotHold) {
     }
 }
 
-TEST(IIMWriter, UsesTheShortFormUpTo0x7FFFAndTheFourByteFormBeyond) {
+TEST(IIMWriter, UsesTheShortFormUpTo0x7FFFAndTheStandardExtendedFormBeyond) {
     struct Case {
         std::size_t Size;
         Bytes Header;
@@ -120,8 +136,8 @@ TEST(IIMWriter, UsesTheShortFormUpTo0x7FFFAndTheFourByteFormBeyond) {
         {0, {0x1C, 2, 25, 0x00, 0x00}},
         {3, {0x1C, 2, 25, 0x00, 0x03}},
         {32767, {0x1C, 2, 25, 0x7F, 0xFF}},
-        {32768, {0x1C, 2, 25, 0xFF, 0xFC, 0x00, 0x00, 0x80, 0x00}},
-        {40000, {0x1C, 2, 25, 0xFF, 0xFC, 0x00, 0x00, 0x9C, 0x40}},
+        {32768, {0x1C, 2, 25, 0x80, 0x04, 0x00, 0x00, 0x80, 0x00}},
+        {40000, {0x1C, 2, 25, 0x80, 0x04, 0x00, 0x00, 0x9C, 0x40}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Size);

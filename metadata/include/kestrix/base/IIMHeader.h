@@ -20,11 +20,13 @@ struct TIPTCTagInfo {
     std::int32_t DataSize = 0;
 };
 
-// Reads a dataset header: 0x1C, record 1..9, dataset, then the length word L
-// (0..0x7FFF, or 0xFFFC/0xFFFE/0xFFFF followed by a 4-byte signed, 2- or 1-byte
-// length; every other L with the top bit set is refused). On success the stream
-// is left at the first data byte unless `alwaysResetPosition`; on failure it is
-// put back. The length is not checked against the stream.
+// Reads a dataset header: 0x1C, record 1..9, dataset, then the length word L.
+// L up to 0x7FFF is the data length. With the top bit set, the other bits count
+// the big-endian length bytes that follow (1..4; 0x8004 is the usual form), except
+// 0xFFFC, 0xFFFE and 0xFFFF, which take a 4-byte signed, 2- or 1-byte length (the
+// forms earlier versions of this library wrote). On success the stream is left at
+// the first data byte unless `alwaysResetPosition`; on failure it is put back.
+// The length is not checked against the stream.
 bool TryReadIIMHeader(TStream& stream, TIPTCTagInfo& info, bool alwaysResetPosition);
 
 // True when the data at the stream's position starts with a dataset header;

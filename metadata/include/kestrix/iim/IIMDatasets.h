@@ -15,7 +15,8 @@ namespace Kestrix::Exif {
 // header, so a truncated last dataset is dropped rather than padded or shortened.
 bool TryReadIIMDatasetHeader(TStream& stream, TIPTCTagInfo& info);
 
-// Lengths up to 0x7FFF take the 2-byte form, longer ones FF FC and 4 bytes.
+// Lengths up to 0x7FFF take the 2-byte form, longer ones the extended form
+// 80 04 and a 4-byte length, which every IIM reader knows.
 void WriteIIMDataset(TStream& stream, TIPTCSectionID sectionID, TIPTCTagID tagID,
                      std::span<const std::uint8_t> data);
 
