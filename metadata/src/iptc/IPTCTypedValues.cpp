@@ -139,7 +139,7 @@ TDateTimeTagValue TIPTCSection::GetDateTimeValue(TIPTCTagID dateID, TIPTCTagID t
         return TDateTimeTagValue(TimeOf(IncMinute(time->TimeOfDay, shift)));
     }
     // Taking the offset off may move the moment into the day before or after.
-    return TDateTimeTagValue(IncMinute(date.FValue + time->TimeOfDay, shift));
+    return TDateTimeTagValue(IncMinute(ComposeDateTime(date.FValue, time->TimeOfDay), shift));
 }
 
 void TIPTCSection::SetDateTimeValue(TIPTCTagID dateID, TIPTCTagID timeID, TDateTimeTagValue value,

@@ -108,7 +108,7 @@ std::optional<TDateTime> TryEncodeDateTime(int year, int month, int day, int hou
     if (!date || !time) {
         return std::nullopt;
     }
-    return *date < 0 ? *date - *time : *date + *time;
+    return ComposeDateTime(*date, *time);
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
@@ -128,8 +128,13 @@ TDateTime EncodeTime(int hour, int minute, int second, int milliSecond) {
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int milliSecond) {
     const TDateTime date = EncodeDate(year, month, day);
-    const TDateTime time = EncodeTime(hour, minute, second, milliSecond);
-    return date < 0 ? date - time : date + time;
+    return ComposeDateTime(date, EncodeTime(hour, minute, second, milliSecond));
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
+    const double day = std::trunc(date);
+    const double timeOfDay = std::fabs(time - std::trunc(time));
+    return day < 0 ? day - timeOfDay : day + timeOfDay;
 }
 
 TDateTimeParts DecodeDateTime(TDateTime value) {
@@ -306,7 +311,7 @@ std::optional<TDateTime> TryStrToDateTime(std::string_view text) {
     if (!time) {
         return std::nullopt;
     }
-    return *date < 0 ? *date - *time : *date + *time;
+    return ComposeDateTime(*date, *time);
 }
 
 namespace {

@@ -269,6 +269,9 @@ TEST(IPTCDataProperties, OtherKindsReadAndWriteTheirTextForms) {
         {"ActionAdvised", "42", "42", Dataset(2, 42, "42")},
         {"DateTimeCreated", "2024-05-06T07:08:09", "2024-05-06T07:08:09",
          Concat({Dataset(2, 55, "20240506")})},
+        {"DateTimeCreated", "1800-01-01T10:00:00", "1800-01-01T10:00:00",
+         Dataset(2, 55, "18000101")},
+        {"DateTimeSent", "1800-01-01T10:00:00", "1800-01-01T10:00:00", Dataset(1, 70, "18000101")},
     };
     for (const TCase& c : cases) {
         TIPTCData data;

@@ -17,6 +17,27 @@ TEST(DateTime, EncodesDaysFrom30December1899) {
     EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
 }
 
+TEST(DateTime, ComposesADayAndATimeOfDayOnBothSidesOf1899) {
+    struct Case {
+        TDateTime Date, Time;
+        TDateTimeParts Expected;
+    };
+    const Case cases[] = {
+        {EncodeDate(2024, 3, 1), EncodeTime(10, 0, 0, 0), {{2024, 3, 1}, {10, 0, 0, 0}}},
+        {EncodeDate(1899, 12, 30), EncodeTime(23, 0, 0, 0), {{1899, 12, 30}, {23, 0, 0, 0}}},
+        {EncodeDate(1899, 12, 29), EncodeTime(6, 0, 0, 0), {{1899, 12, 29}, {6, 0, 0, 0}}},
+        {EncodeDate(1800, 1, 1), EncodeTime(10, 0, 0, 0), {{1800, 1, 1}, {10, 0, 0, 0}}},
+        // Only the day of the one and the time of day of the other count.
+        {EncodeDateTime(1800, 1, 1, 20, 0, 0, 0),
+         EncodeDateTime(2000, 1, 1, 7, 30, 0, 0),
+         {{1800, 1, 1}, {7, 30, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeDateTime(ComposeDateTime(c.Date, c.Time)), c.Expected)
+            << DateTimeToStr(ComposeDateTime(c.Date, c.Time));
+    }
+}
+
 TEST(DateTime, RefusesImpossibleParts) {
     const int bad[][4] = {{0, 1, 1},     {10000, 1, 1}, {2001, 2, 29},
                           {2000, 13, 1}, {2000, 4, 31}, {2000, 1, 0}};

@@ -50,6 +50,10 @@ TDateTime EncodeTime(int hour, int minute, int second, int milliSecond);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int milliSecond);
 
+// The day of `date` at the time of day of `time`, whichever side of 1899 the
+// day is on (adding the two as numbers goes wrong before 30 December 1899).
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
+
 // Rounded to the nearest millisecond; a value that rounds up to midnight moves
 // to the next day. Values outside years 1..9999 give all-zero parts.
 TDateTimeParts DecodeDateTime(TDateTime value);
