@@ -2,6 +2,7 @@
 
 #include "kestrix/iim/IIMDatasets.h"
 #include "kestrix/platform/Exceptions.h"
+#include "kestrix/platform/Text.h"
 #include "kestrix/tiff/SimpleTiffRewriteCallback.h"
 #include "kestrix/tiff/TiffTagIDs.h"
 
@@ -93,9 +94,15 @@ void TIPTCData::SetUTF8Encoded(bool value) {
         }
     }
     FUTF8Encoded = value;
+    // Encoded here rather than by WriteString, which could ask to switch back.
     for (const auto& [tag, text] : texts) {
-        tag->WriteString(text);
+        tag->WriteRawString(value ? text : UTF8ToAnsi(text));
     }
+}
+
+bool TIPTCData::SwitchToUTF8() {
+    SetUTF8Encoded(true);
+    return true;
 }
 
 TIPTCSection& TIPTCData::GetSection(TIPTCSectionID id) const {

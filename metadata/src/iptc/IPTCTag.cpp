@@ -123,11 +123,16 @@ void TIPTCTag::WriteRawString(std::string_view bytes) {
 }
 
 void TIPTCTag::WriteString(std::string_view text) {
-    if (OwnerWantsUTF8(FSection)) {
-        WriteRawString(text);
-    } else {
-        WriteRawString(UTF8ToAnsi(text));
+    if (!OwnerWantsUTF8(FSection)) {
+        const std::string legacy = UTF8ToAnsi(text);
+        // Bytes that are no text at all are no reason to change the encoding.
+        const bool fits = AnsiToUTF8(legacy) == text || !IsValidUTF8(text);
+        if (fits || !FSection || !FSection->GetOwner() || !FSection->GetOwner()->SwitchToUTF8()) {
+            WriteRawString(legacy);
+            return;
+        }
     }
+    WriteRawString(text);
 }
 
 std::string TIPTCTag::GetAsString() const {

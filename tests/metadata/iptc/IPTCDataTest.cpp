@@ -86,6 +86,56 @@ TEST(IPTCData, SwitchingTheEncodingReencodesTextOnlyAndMovesTheMarker) {
                                    Dataset(2, 90, "Z\xC3\xBCrich")}));
 }
 
+TEST(IPTCData, TextTheLegacyCodePageCannotHoldSwitchesTheRecordsToUTF8) {
+    const Bytes legacy = Concat({Dataset(2, 25, "caf\xE9"), Dataset(2, 90, "Z\xFCrich")});
+    using Strings = std::vector<std::string>;
+    struct TCase {
+        const char* Name;
+        const char* Property; // a list property takes every value, a text one the first
+        Strings Values;
+        Bytes Expected; // the whole saved block
+        Strings ReadBack;
+    };
+    const Strings quoted = {"\xE2\x80\x9CSt\xC3\xA9phane\xE2\x80\x9D"};
+    const Strings polish = {"\xC5\x81\xC3\xB3"
+                            "d\xC5\xBA"};
+    const Strings japanese = {"sea", "\xE6\x9D\xB1\xE4\xBA\xAC"};
+    const std::vector<TCase> cases = {
+        {"fits Windows-1252", "Headline", quoted,
+         Concat({legacy, Dataset(2, 105, "\x93St\xE9phane\x94")}), quoted},
+        {"Polish", "Headline", polish,
+         Concat({UTF8Marker, Dataset(2, 25, "caf\xC3\xA9"), Dataset(2, 90, "Z\xC3\xBCrich"),
+                 Dataset(2, 105, polish.front())}),
+         polish},
+        {"Japanese in a list", "Keywords", japanese,
+         Concat({UTF8Marker, Dataset(2, 25, "sea"), Dataset(2, 25, japanese.back()),
+                 Dataset(2, 90, "Z\xC3\xBCrich")}),
+         japanese},
+        // Bytes that are no text at all are no reason to change the encoding.
+        {"not UTF-8", "Headline", {"\xFF\xFE"}, Concat({legacy, Dataset(2, 105, "??")}), {"??"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIPTCData data;
+        Load(data, legacy);
+        ASSERT_FALSE(data.GetUTF8Encoded());
+        const bool list = std::string_view(c.Property) == "Keywords";
+        if (list) {
+            data.SetPropertyStrings(c.Property, c.Values);
+        } else {
+            data.SetPropertyText(c.Property, c.Values.front());
+        }
+        EXPECT_EQ(Saved(data), c.Expected);
+        // What was there before still reads as it did.
+        EXPECT_EQ(data.GetPropertyText("City"), "Z\xC3\xBCrich");
+        TIPTCData reloaded;
+        Load(reloaded, c.Expected);
+        EXPECT_EQ(list ? reloaded.GetPropertyStrings(c.Property)
+                       : Strings{reloaded.GetPropertyText(c.Property)},
+                  c.ReadBack);
+    }
+}
+
 TEST(IPTCData, LoadStopsAtTheFirstBadHeaderAndKeepsWhatCameBefore) {
     const Bytes good = Concat({Dataset(2, 25, "a"), Dataset(2, 25, "b")});
     TIPTCData data;

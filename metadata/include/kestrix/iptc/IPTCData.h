@@ -87,8 +87,11 @@ public:
 
     // True when dataset text is UTF-8 (completes any deferred load).
     bool GetUTF8Encoded() override;
-    // Re-encodes every text dataset when the value changes.
+    // Re-encodes every text dataset when the value changes (characters the
+    // legacy code page lacks become '?' when switching to it).
     void SetUTF8Encoded(bool value);
+    // Text the legacy code page cannot hold switches the container to UTF-8.
+    bool SwitchToUTF8() override;
     // Loaded text is taken as UTF-8 even without the 1:90 marker.
     bool GetAlwaysAssumeUTF8Encoding() const { return FAlwaysAssumeUTF8Encoding; }
     void SetAlwaysAssumeUTF8Encoding(bool value) { FAlwaysAssumeUTF8Encoding = value; }

@@ -17,6 +17,10 @@ class TIPTCSectionOwner {
 public:
     // True when dataset text is UTF-8, false for the legacy (Windows-1252) code page.
     virtual bool GetUTF8Encoded() = 0;
+    // Asked when text the legacy code page cannot hold is written: an owner that
+    // can re-encodes its text as UTF-8 and answers true, so that no character
+    // is lost. The default keeps the legacy code page.
+    virtual bool SwitchToUTF8() { return false; }
 
 protected:
     ~TIPTCSectionOwner() = default;
@@ -70,7 +74,9 @@ public:
     std::string ReadString() const;
     // The bytes unchanged.
     std::string ReadUTF8String() const { return {FData.begin(), FData.end()}; }
-    // Encodes UTF-8 text as ReadString decodes it; characters Windows-1252 lacks become '?'.
+    // Encodes UTF-8 text as ReadString decodes it. Text Windows-1252 cannot hold
+    // asks the owner to switch to UTF-8; where it cannot, the missing characters
+    // become '?'.
     void WriteString(std::string_view text);
     // Stores the bytes unchanged.
     void WriteRawString(std::string_view bytes);
