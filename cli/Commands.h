@@ -32,7 +32,8 @@ struct TSetOptions {
     std::vector<TAssignment> Assignments;
 };
 
-// Splits NAME=VALUE at the first '='; EUsageError without one or without a name.
+// Splits NAME=VALUE at the first '='; EUsageError without one, without a name,
+// or when the value is not valid UTF-8.
 TAssignment ParseAssignment(const std::string& argument);
 
 struct TStampOptions {

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Json.h"
+#include "kestrix/platform/Text.h"
 #include "pictavo/core/ImageMetadata.h"
 
 #include <algorithm>
@@ -122,7 +123,14 @@ TAssignment ParseAssignment(const std::string& argument) {
     if (equals == 0) {
         throw EUsageError("missing field name in '" + argument + "'");
     }
-    return {argument.substr(0, equals), argument.substr(equals + 1)};
+    TAssignment assignment{argument.substr(0, equals), argument.substr(equals + 1)};
+    // The library takes text as UTF-8; other bytes would be stored as they are
+    // or turned into question marks, and neither is what the user typed.
+    if (!IsValidUTF8(assignment.Value)) {
+        throw EUsageError("the value of " + assignment.FieldName +
+                          " is not valid UTF-8 text (check the terminal's character encoding)");
+    }
+    return assignment;
 }
 
 void RunGet(const TGetOptions& options, std::ostream& out) {

@@ -50,6 +50,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndLeaveTheFileAlone) {
         {"set", FFile, "IPTCCity=Paris", "Headline"},
         {"set", "--json", FFile, "IPTCCity=Paris"},
         {"set", FFile, "IPTCCity=Paris", "IPTCCity=Rome"},
+        {"set", FFile, "IPTCCity=Z\xFCrich"},
+        {"set", FFile, "IPTCCity=Paris", "SDAKeywords=\xC3"},
         {"dump"},
         {"dump", FFile, FFile},
     };

@@ -75,6 +75,15 @@ TEST_F(CliTest, ValuesMayContainEqualsSigns) {
     EXPECT_EQ(Run({"get", FFile, "IPTCHeadline"}).Out, "IPTCHeadline=a=b=\n");
 }
 
+TEST_F(CliTest, ValuesThatAreNotUTF8AreRefusedWithTheFieldName) {
+    const Bytes before = Content();
+    const TRunResult result = RunCli({"set", FFile, "IPTCCity=Z\xFCrich"});
+    EXPECT_EQ(result.Status, ExitUsage);
+    EXPECT_TRUE(result.Err.starts_with("pictavo-cli: the value of IPTCCity is not valid UTF-8"))
+        << result.Err;
+    EXPECT_EQ(Content(), before);
+}
+
 TEST_F(CliTest, ARefusedValueLeavesTheFileByteIdentical) {
     const Bytes before = Content();
     for (const char* refused : {"IPTCUrgency=urgent", "IPTCEmpty=true"}) {
