@@ -1,5 +1,7 @@
 // get and set through the IPTC container on copies of the sample JPEG.
 #include "CliTestSupport.h"
+#include "support/AdobeBytes.h"
+#include "support/IIMBytes.h"
 
 namespace Pictavo::Cli::Testing {
 namespace {
@@ -96,13 +98,20 @@ TEST_F(CliTest, ARefusedValueLeavesTheFileByteIdentical) {
 }
 
 TEST_F(CliTest, ASaveThatFailsLeavesTheFileByteIdentical) {
-    // More IPTC than one APP13 segment can carry: the save is refused.
+    // A Photoshop resource cut short: writing back the part that loaded would
+    // lose the rest, so the save is refused.
+    using namespace Kestrix::Exif::Testing;
+    Bytes cut = ResBlock(0x040C, Bytes(100, 9));
+    cut.resize(60);
+    const Bytes app13 = App13(
+        {ResBlock(0x0404, Concat({Dataset(2, 25, "lake"), Dataset(2, 25, "mountains")})), cut});
+    WriteFileBytes(FFile, Concat({SOI, App0(), app13, DQT(), ScanData({1, 2, 3}), EOI}));
     const Bytes before = Content();
-    const std::string longText(40000, 'k');
-    const TRunResult result =
-        RunCli({"set", FFile, "SDAKeywords=" + longText, "SDAKeywords=" + longText});
+    const TRunResult result = RunCli({"set", FFile, "IPTCCity=Oslo"});
     EXPECT_EQ(result.Status, ExitFailure);
-    EXPECT_TRUE(result.Err.starts_with("pictavo-cli: " + FFile + ": ")) << result.Err;
+    EXPECT_EQ(result.Err, "pictavo-cli: " + FFile +
+                              ": Photoshop image resource 0x040C is cut short (the file is "
+                              "damaged); saving would lose the rest of it\n");
     EXPECT_EQ(Content(), before);
     EXPECT_EQ(RunCli({"get", FFile, "SDAKeywords"}).Out,
               "SDAKeywords=lake\nSDAKeywords=mountains\n");

@@ -1,10 +1,14 @@
 // Byte fixtures for Adobe resource blocks and PSD files, laid out by hand.
 #pragma once
 
+#include "kestrix/adobe/AdobeApp13Segment.h"
 #include "kestrix/adobe/PSDFile.h"
 #include "support/Bytes.h"
+#include "support/JPEGBytes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace Kestrix::Exif::Testing {
@@ -20,6 +24,30 @@ inline Bytes ResBlock(std::uint16_t typeID, const Bytes& data, std::string_view 
                            BigEndian32(static_cast<std::int64_t>(data.size())), data});
     if (data.size() % 2 != 0) {
         result.push_back(0);
+    }
+    return result;
+}
+
+// An Adobe APP13 segment: the "Photoshop 3.0" prefix, then the blocks.
+inline Bytes App13(std::initializer_list<Bytes> blocks) {
+    Bytes data = ToBytes(AdobeApp13Header);
+    for (const Bytes& block : blocks) {
+        data.insert(data.end(), block.begin(), block.end());
+    }
+    return Segment(jmApp13, data);
+}
+
+// Resource bytes as Photoshop spreads them over APP13 segments: each segment
+// the prefix and 65533 - 14 bytes of the run, the last one the rest.
+inline Bytes App13Run(const Bytes& run) {
+    constexpr std::size_t perSegment = 65533 - 14;
+    Bytes result;
+    for (std::size_t done = 0; done < run.size(); done += perSegment) {
+        const std::size_t count = std::min(perSegment, run.size() - done);
+        const Bytes part(run.begin() + static_cast<std::ptrdiff_t>(done),
+                         run.begin() + static_cast<std::ptrdiff_t>(done + count));
+        const Bytes segment = Segment(jmApp13, Concat({ToBytes(AdobeApp13Header), part}));
+        result.insert(result.end(), segment.begin(), segment.end());
     }
     return result;
 }

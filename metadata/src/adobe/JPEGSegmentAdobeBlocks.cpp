@@ -16,7 +16,9 @@ bool DataStartsWith(const TMetadataDataStream& data, std::string_view prefix) {
 
 bool TUserJPEGSegment::IsAdobeApp13() {
     FAdobeHeaderSize = 0;
-    if (FMarkerNum != jmApp13 || GetData().GetSize() < 20) {
+    // The prefix alone counts: it is what a segment whose blocks were all
+    // removed holds, and a save must recognise it to take it out.
+    if (FMarkerNum != jmApp13) {
         return false;
     }
     if (DataStartsWith(GetData(), AdobeApp13Header)) {

@@ -1,6 +1,7 @@
 // Loading and saving the IPTC container in JPEG, PSD and TIFF files.
 #include "kestrix/adobe/AdobeApp13Segment.h"
 #include "kestrix/adobe/PSDFile.h"
+#include "kestrix/base/MD5Digest.h"
 #include "kestrix/base/RewriteInPlace.h"
 #include "kestrix/base/StreamHelpers.h"
 #include "kestrix/iptc/IPTCData.h"
@@ -13,6 +14,7 @@
 #include "kestrix/tiff/TiffTagIDs.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Kestrix::Exif {
 
@@ -43,8 +45,8 @@ void CopyRange(TStream& input, TStream& output, std::int64_t from, std::int64_t 
 
 bool TIPTCData::LoadFromGraphic(TStream& stream) {
     if (IsJPEGStream(stream)) {
-        for (const auto& segment : ParseJPEGSegments(stream, {jmApp13})) {
-            for (const auto& block : segment->GetEnumerator()) {
+        for (const TAdobeApp13Run& run : FindAdobeApp13Runs(stream)) {
+            for (const auto& block : run.GetEnumerator()) {
                 if (IsIPTCResource(*block)) {
                     TStream& data = block->GetData();
                     data.SetPosition(0);
@@ -107,58 +109,112 @@ bool TIPTCData::LoadFromGraphic(IStreamPersist& graphic) {
 
 namespace {
 
-// The IPTC block a saver puts first (none when the container is empty).
-std::array<TNewAdobeBlock, 1> NewIPTCBlock(TIPTCData& data) {
-    return {TNewAdobeBlock{AdobeResIPTC, &data}};
+using TResourceRuns = std::vector<TAdobeResBlockList>;
+
+std::vector<std::uint8_t> DataOf(IAdobeResBlock& block) {
+    const auto bytes = block.GetData().GetBytes();
+    return {bytes.begin(), bytes.end()};
 }
 
-// The new IPTC goes first into the first Adobe APP13 segment; later Adobe
-// segments keep only their other blocks. Without any Adobe APP13 segment a new
-// one goes before the first segment that is not APP0 or APP1; a JPEG with no
-// such segment is refused.
-void WriteJPEG(TIPTCData& data, TStream& input, TStream& output) {
-    const auto newBlock = NewIPTCBlock(data);
-    bool written = data.Empty();
-    std::int64_t copyPos = 0;
-    for (const auto& segment : ParseJPEGSegments(input, {jmApp13})) {
-        if (!segment->IsAdobeApp13()) {
-            continue;
+// The block the container loads from: the first 0x0404 block holding datasets.
+std::shared_ptr<IAdobeResBlock> FindLoadedIPTCBlock(const TResourceRuns& runs) {
+    for (const auto& run : runs) {
+        for (const auto& block : run) {
+            if (IsIPTCResource(*block)) {
+                return block;
+            }
         }
-        const std::span<const TNewAdobeBlock> newBlocks =
-            written ? std::span<const TNewAdobeBlock>() : std::span<const TNewAdobeBlock>(newBlock);
-        const auto rebuilt = RebuildAdobeApp13Segment(segment.get(), newBlocks, IsIPTCResource);
-        written = true;
-        CopyRange(input, output, copyPos, segment->GetOffset());
-        WriteJPEGSegment(output, *rebuilt);
-        copyPos = segment->GetOffset() + segment->GetTotalSize();
     }
-    if (!written) {
+    return nullptr;
+}
+
+// The digest resource with the MD5 of the new IPTC, name and signature kept.
+std::shared_ptr<IAdobeResBlock> DigestBlock(const IAdobeResBlock& old,
+                                            std::span<const std::uint8_t> iptc) {
+    auto block = std::make_shared<TAdobeBlock>(old.GetSignature(), AdobeResIPTCDigest,
+                                               old.GetName(), nullptr);
+    block->GetData().WriteBuffer(MD5Digest(iptc));
+    block->GetData().SetPosition(0);
+    return block;
+}
+
+// The resources as the container leaves them. Its block goes first into the
+// first run; every other 0x0404 block goes, the empty or unreadable ones other
+// tools leave included. When the IPTC changes, a digest that matched the old
+// IPTC is brought up to date (one that did not already said the XMP was out of
+// step and keeps saying so); an IPTC block written back unchanged leaves it alone.
+TResourceRuns RebuildIPTCResources(TIPTCData& data, TResourceRuns runs) {
+    const std::shared_ptr<IAdobeResBlock> newBlock =
+        data.Empty() ? nullptr : CreateAdobeBlock(AdobeResIPTC, &data);
+    const auto oldBlock = FindLoadedIPTCBlock(runs);
+    const auto oldIPTC = oldBlock ? DataOf(*oldBlock) : std::vector<std::uint8_t>{};
+    const auto newIPTC = newBlock ? DataOf(*newBlock) : std::vector<std::uint8_t>{};
+    const bool updateDigest = newBlock && (!oldBlock || oldIPTC != newIPTC);
+    const TMD5Digest oldDigest = MD5Digest(oldIPTC);
+    for (auto& run : runs) {
+        TAdobeResBlockList kept;
+        for (const auto& block : run) {
+            if (block->GetTypeID() == AdobeResIPTC) {
+                continue;
+            }
+            if (updateDigest && block->GetTypeID() == AdobeResIPTCDigest &&
+                std::ranges::equal(block->GetData().GetBytes(), oldDigest)) {
+                kept.push_back(DigestBlock(*block, newIPTC));
+                continue;
+            }
+            kept.push_back(block);
+        }
+        run = std::move(kept);
+    }
+    if (newBlock) {
+        if (runs.empty()) {
+            runs.emplace_back();
+        }
+        runs.front().insert(runs.front().begin(), newBlock);
+    }
+    return runs;
+}
+
+// Each Adobe APP13 run is written anew, split into segments as Photoshop does;
+// a run left without blocks goes. The new IPTC goes first into the first run.
+// Without any run a new one goes before the first segment that is not APP0 or
+// APP1; a JPEG with no such segment is refused with what is wrong with it.
+void WriteJPEG(TIPTCData& data, TStream& input, TStream& output) {
+    const std::vector<TAdobeApp13Run> runs = FindAdobeApp13Runs(input);
+    TResourceRuns oldBlocks;
+    for (const TAdobeApp13Run& run : runs) {
+        oldBlocks.push_back(ReadAdobeResBlocks(*run.GetEnumerator()));
+    }
+    const TResourceRuns newBlocks = RebuildIPTCResources(data, std::move(oldBlocks));
+    std::int64_t copyPos = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        CopyRange(input, output, copyPos, runs[i].Offset);
+        WriteAdobeApp13Run(output, newBlocks[i]);
+        copyPos = runs[i].EndOffset;
+    }
+    if (runs.empty() && !newBlocks.empty()) {
         input.SetPosition(0);
         TJPEGMarkers markers = TJPEGMarkers::All();
         markers.Exclude(jmApp0);
         markers.Exclude(jmApp1);
-        for (const auto& segment : ParseJPEGSegments(input, markers)) {
-            if (segment->GetOffset() < copyPos) {
-                continue;
-            }
-            const auto app13 = RebuildAdobeApp13Segment(nullptr, newBlock, IsIPTCResource);
-            CopyRange(input, output, copyPos, segment->GetOffset());
-            WriteJPEGSegment(output, *app13);
-            copyPos = segment->GetOffset();
-            written = true;
-            break;
+        const auto scanner = ParseJPEGSegments(input, markers);
+        if (!scanner->MoveNext()) {
+            // No segment to put the new one before: the data would be lost
+            // while the save looked successful.
+            input.SetPosition(0);
+            throw MarkerRunBrokenError(input);
         }
-        // No segment to put the new one before: the data would be lost while
-        // the save looked successful.
-        if (!written) {
-            throw EInvalidJPEGHeader();
-        }
+        copyPos = scanner->GetCurrent()->GetOffset();
+        CopyRange(input, output, 0, copyPos);
+        WriteAdobeApp13Run(output, newBlocks.front());
     }
     CopyRange(input, output, copyPos, input.GetSize());
 }
 
 void WritePSD(TIPTCData& data, TStream& input, TStream& output) {
-    RewritePSDResources(input, output, NewIPTCBlock(data), IsIPTCResource);
+    RewritePSDResources(input, output, [&data](TAdobeResBlockList oldBlocks) {
+        return RebuildIPTCResources(data, {std::move(oldBlocks)}).front();
+    });
 }
 
 bool HasFirstDirectory(TStream& input) {

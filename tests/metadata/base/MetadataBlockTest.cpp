@@ -113,9 +113,10 @@ TEST(JPEGSegment, RecognisesAdobeApp13Prefixes) {
     EXPECT_TRUE(
         MakeSegment(0xED, Concat({ToBytes(AdobeApp13LegacyHeader), blocks}))->IsAdobeApp13());
     EXPECT_FALSE(MakeSegment(0xE1, Concat({ToBytes(AdobeApp13Header), blocks}))->IsAdobeApp13());
-    EXPECT_FALSE(
-        MakeSegment(0xED, Concat({ToBytes(AdobeApp13Header), {0, 0, 0, 0, 0}}))->IsAdobeApp13())
-        << "under 20 bytes";
+    // The prefix alone, as a segment emptied by an earlier save holds.
+    EXPECT_TRUE(MakeSegment(0xED, ToBytes(AdobeApp13Header))->IsAdobeApp13());
+    EXPECT_TRUE(MakeSegment(0xED, ToBytes(AdobeApp13LegacyHeader))->IsAdobeApp13());
+    EXPECT_FALSE(MakeSegment(0xED, ToBytes(AdobeApp13Header.substr(0, 13)))->IsAdobeApp13());
     EXPECT_FALSE(MakeSegment(0xED, Bytes(24, 'P'))->IsAdobeApp13());
 }
 

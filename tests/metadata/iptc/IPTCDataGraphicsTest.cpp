@@ -2,8 +2,11 @@
 #include "kestrix/BaseUtils.h"
 #include "kestrix/IPTC.h"
 #include "kestrix/TiffUtils.h"
+#include "kestrix/adobe/AdobeErrors.h"
+#include "kestrix/base/MD5Digest.h"
 #include "support/AdobeBytes.h"
 #include "support/ByteSources.h"
+#include "support/Errors.h"
 #include "support/IIMBytes.h"
 #include "support/Interop.h"
 #include "support/JPEGBytes.h"
@@ -19,16 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Bytes App13(std::initializer_list<Bytes> blocks) {
-    Bytes data = ToBytes(AdobeApp13Header);
-    for (const Bytes& block : blocks) {
-        data.insert(data.end(), block.begin(), block.end());
-    }
-    return Segment(jmApp13, data);
-}
-
 Bytes IPTCBlock(const Bytes& datasets) {
     return ResBlock(AdobeResIPTC, datasets);
+}
+
+Bytes Digest(const Bytes& iptc) {
+    const auto digest = MD5Digest(iptc);
+    return ResBlock(AdobeResIPTCDigest, Bytes(digest.begin(), digest.end()));
 }
 
 const Bytes Scan = ScanData({0x12, 0x34, 0xFF, 0x00, 0x56});
@@ -113,42 +113,230 @@ TEST(IPTCDataJPEG, RebuiltApp13PutsTheIPTCFirstAndKeepsTheOtherBlocks) {
 
 TEST(IPTCDataJPEG, LaterAdobeSegmentsLoseTheirIPTCAndOthersStayAsTheyWere) {
     const Bytes foreign = Segment(jmApp13, ToBytes("NotAdobe"));
-    const Bytes image = Concat({SOI, foreign, App13({IPTCBlock(Dataset(2, 25, "a"))}),
-                                App13({ResBlock(0x03ED, {1, 2}), IPTCBlock(Dataset(2, 25, "b"))}),
-                                DQT(), Scan, EOI});
+    const Bytes image =
+        Concat({SOI, foreign, App13({IPTCBlock(Dataset(2, 25, "a"))}), DQT(),
+                App13({ResBlock(0x03ED, {1, 2}), IPTCBlock(Dataset(2, 25, "b"))}), Scan, EOI});
     TIPTCData data;
     ASSERT_TRUE(LoadFrom(data, image));
     EXPECT_EQ(data.GetPropertyStrings("Keywords"), (std::vector<std::string>{"a"}));
     data.SetPropertyText("City", "Oslo");
     const Bytes iptc = Concat({Dataset(2, 25, "a"), Dataset(2, 90, "Oslo")});
-    EXPECT_EQ(SaveInto(data, image), Concat({SOI, foreign, App13({IPTCBlock(iptc)}),
-                                             App13({ResBlock(0x03ED, {1, 2})}), DQT(), Scan, EOI}));
+    EXPECT_EQ(SaveInto(data, image), Concat({SOI, foreign, App13({IPTCBlock(iptc)}), DQT(),
+                                             App13({ResBlock(0x03ED, {1, 2})}), Scan, EOI}));
 
-    // Emptied: the only IPTC block goes, its segment keeps the signature.
+    // Emptied: the only IPTC block goes, and its segment with it.
     data.Clear();
     EXPECT_EQ(SaveInto(data, Concat({SOI, App13({IPTCBlock(Dataset(2, 25, "a"))}), Scan, EOI})),
-              Concat({SOI, App13({}), Scan, EOI}));
+              Concat({SOI, Scan, EOI}));
 }
 
-TEST(IPTCDataJPEG, TooMuchForOneSegmentIsRefusedAndTheImageKept) {
-    const Bytes image = Concat({SOI, App0(), DQT(), Scan, EOI});
-    TIPTCData data;
-    WithKeywords(data, std::vector<std::string>(700, std::string(100, 'k')));
-    TBytesSource graphic(image);
-    EXPECT_THROW(data.SaveToGraphic(graphic), EJPEGSegmentTooLarge);
-    EXPECT_EQ(graphic.GetBytes(), image);
+// Photoshop goes on in the next APP13 segment once one is full, so a block may
+// start in one segment and end in the next.
+TEST(IPTCDataJPEG, ResourcesRunningOverSeveralSegmentsAreReadAndWrittenAsOneRun) {
+    Bytes thumbnail(70000);
+    for (std::size_t i = 0; i < thumbnail.size(); ++i) {
+        thumbnail[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    const Bytes resolution = ResBlock(0x03ED, Bytes(16, 1));
+    const Bytes path = ResBlock(0x07D0, Bytes(40000, 0x55), "Path 1");
+    struct TCase {
+        const char* Name;
+        Bytes Run;  // the resources as the file holds them
+        Bytes Kept; // the resources other than the IPTC, in order
+    };
+    const std::vector<TCase> cases = {
+        {"IPTC first, thumbnail across the boundary",
+         Concat({IPTCBlock(Dataset(2, 25, "old")), ResBlock(0x040C, thumbnail), resolution}),
+         Concat({ResBlock(0x040C, thumbnail), resolution})},
+        {"IPTC itself across the boundary",
+         Concat(
+             {path,
+              IPTCBlock(Concat({Dataset(2, 25, "old"), Dataset(2, 120, std::string(40000, 'c'))})),
+              resolution}),
+         Concat({path, resolution})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes image = Concat({SOI, App0(), App13Run(c.Run), DQT(), Scan, EOI});
+        TIPTCData data;
+        ASSERT_TRUE(LoadFrom(data, image));
+        EXPECT_EQ(data.GetPropertyStrings("Keywords"), (std::vector<std::string>{"old"}));
+        data.SetPropertyStrings("Keywords", {"new"});
+        const Bytes saved = SaveInto(data, image);
+        TIPTCData reloaded;
+        ASSERT_TRUE(LoadFrom(reloaded, saved));
+        const Bytes iptc = Saved(reloaded);
+        EXPECT_EQ(saved, Concat({SOI, App0(), App13Run(Concat({IPTCBlock(iptc), c.Kept})), DQT(),
+                                 Scan, EOI}));
+        EXPECT_EQ(reloaded.GetPropertyStrings("Keywords"), (std::vector<std::string>{"new"}));
+    }
 }
 
-TEST(IPTCDataJPEG, NoPlaceForANewSegmentIsRefusedNotSilentlySkipped) {
-    const Bytes image = Concat({SOI, App0(), Bytes{0x04, 0x00}});
+// Writing back the part of a block that loaded would lose the rest of it.
+TEST(IPTCDataJPEG, ABlockCutShortIsRefusedAndTheImageKept) {
+    const Bytes iptc = IPTCBlock(Dataset(2, 25, "old"));
+    Bytes cut = ResBlock(0x040C, Bytes(100, 9));
+    cut.resize(60);
+    const Bytes joined = App13Run(Concat({iptc, ResBlock(0x040C, Bytes(70000, 9))}));
+    const Bytes firstSegmentOnly(joined.begin(), joined.begin() + 4 + 65533);
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"cut inside one segment", Concat({SOI, App0(), App13({iptc, cut}), DQT(), Scan, EOI})},
+        {"the next segment not adjacent",
+         Concat({SOI, App0(), firstSegmentOnly, DQT(),
+                 Bytes(joined.begin() + 4 + 65533, joined.end()), Scan, EOI})},
+        {"the next segment missing", Concat({SOI, App0(), firstSegmentOnly, DQT(), Scan, EOI})},
+    };
+    for (const auto& [name, image] : cases) {
+        SCOPED_TRACE(name);
+        TIPTCData data;
+        ASSERT_TRUE(LoadFrom(data, image));
+        EXPECT_EQ(data.GetPropertyStrings("Keywords"), (std::vector<std::string>{"old"}));
+        data.SetPropertyText("City", "Oslo");
+        TBytesSource graphic(image);
+        EXPECT_EQ(ErrorOf([&] { data.SaveToGraphic(graphic); }),
+                  "Photoshop image resource 0x040C is cut short (the file is damaged); saving "
+                  "would lose the rest of it");
+        EXPECT_EQ(graphic.GetBytes(), image);
+    }
+}
+
+TEST(IPTCDataJPEG, IPTCLargerThanOneSegmentGoesOnInTheNext) {
+    const Bytes head = Concat({SOI, App0()});
+    const Bytes tail = Concat({DQT(), Scan, EOI});
     TIPTCData data;
-    WithKeywords(data, {"lost"});
-    TBytesSource graphic(image);
-    EXPECT_THROW(data.SaveToGraphic(graphic), EInvalidJPEGHeader);
-    EXPECT_EQ(graphic.GetBytes(), image);
-    // With nothing to write, the image passes through.
-    TIPTCData empty;
-    EXPECT_EQ(SaveInto(empty, image), image);
+    const std::vector<std::string> keywords(700, std::string(100, 'k'));
+    WithKeywords(data, keywords);
+    const Bytes saved = SaveInto(data, Concat({head, tail}));
+    EXPECT_EQ(saved, Concat({head, App13Run(IPTCBlock(Saved(data))), tail}));
+    TIPTCData loaded;
+    ASSERT_TRUE(LoadFrom(loaded, saved));
+    EXPECT_EQ(loaded.GetPropertyStrings("Keywords"), keywords);
+}
+
+// Empty, unreadable or repeated 0x0404 blocks other tools leave all give way
+// to the one the container writes.
+TEST(IPTCDataJPEG, EveryOldIPTCBlockIsReplacedByTheNewOne) {
+    const Bytes resolution = ResBlock(0x03ED, Bytes(16, 1));
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"empty", App13({IPTCBlock({}), resolution})},
+        {"not IIM", App13({IPTCBlock(ToBytes("not datasets")), resolution})},
+        {"empty, then another", App13({IPTCBlock({}), resolution, IPTCBlock(Dataset(2, 5, "x"))})},
+    };
+    for (const auto& [name, app13] : cases) {
+        SCOPED_TRACE(name);
+        TIPTCData data;
+        const Bytes image = Concat({SOI, App0(), app13, DQT(), Scan, EOI});
+        ASSERT_TRUE(LoadFrom(data, image));
+        data.SetPropertyText("City", "Oslo");
+        data.SetPropertyText("ObjectName", "");
+        EXPECT_EQ(
+            SaveInto(data, image),
+            Concat({SOI, App0(), App13({IPTCBlock(Saved(data)), resolution}), DQT(), Scan, EOI}));
+    }
+}
+
+// Each fill and clear must leave the file as it was before, also one that an
+// earlier version left with an APP13 segment holding the prefix alone.
+TEST(IPTCDataJPEG, FillingAndClearingAgainAndAgainLeavesNoSegmentBehind) {
+    const Bytes tail = Concat({DQT(), Scan, EOI});
+    for (const Bytes& start :
+         {Concat({SOI, App0(), tail}), Concat({SOI, App0(), App13({}), tail})}) {
+        Bytes image = start;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            TIPTCData data;
+            ASSERT_TRUE(LoadFrom(data, image));
+            data.SetPropertyText("City", "Oslo");
+            image = SaveInto(data, image);
+            EXPECT_EQ(
+                image,
+                Concat({SOI, App0(),
+                        App13({IPTCBlock(Concat({UTF8Marker, Dataset(2, 90, "Oslo")}))}), tail}));
+            ASSERT_TRUE(LoadFrom(data, image));
+            data.SetPropertyText("City", "");
+            data.SetUTF8Encoded(true);
+            data.Clear();
+            image = SaveInto(data, image);
+            EXPECT_EQ(image, Concat({SOI, App0(), tail}));
+        }
+    }
+}
+
+TEST(IPTCDataJPEG, IPTCDigestFollowsTheIPTCWhenItWasCurrent) {
+    const Bytes oldIPTC = Dataset(2, 90, "Paris");
+    const Bytes newIPTC = Dataset(2, 90, "Oslo");
+    const Bytes resolution = ResBlock(0x03ED, Bytes(16, 1));
+    const Bytes stale = ResBlock(AdobeResIPTCDigest, Bytes(16, 0xAB));
+    struct TCase {
+        const char* Name;
+        Bytes Before;     // the resources of the file
+        const char* City; // nullptr: saved as loaded
+        Bytes After;
+    };
+    const std::vector<TCase> cases = {
+        {"current digest, IPTC changed", Concat({IPTCBlock(oldIPTC), resolution, Digest(oldIPTC)}),
+         "Oslo", Concat({IPTCBlock(newIPTC), resolution, Digest(newIPTC)})},
+        {"digest before the IPTC", Concat({Digest(oldIPTC), IPTCBlock(oldIPTC)}), "Oslo",
+         Concat({IPTCBlock(newIPTC), Digest(newIPTC)})},
+        {"current digest, IPTC as it was", Concat({IPTCBlock(oldIPTC), Digest(oldIPTC)}), nullptr,
+         Concat({IPTCBlock(oldIPTC), Digest(oldIPTC)})},
+        {"stale digest stays stale", Concat({IPTCBlock(oldIPTC), stale}), "Oslo",
+         Concat({IPTCBlock(newIPTC), stale})},
+        // A file without IPTC gets UTF-8 text, and the marker with it.
+        {"digest of no IPTC, IPTC added", Digest({}), "Oslo",
+         Concat({IPTCBlock(Concat({UTF8Marker, newIPTC})), Digest(Concat({UTF8Marker, newIPTC}))})},
+        {"IPTC removed", Concat({IPTCBlock(oldIPTC), Digest(oldIPTC)}), "", Digest(oldIPTC)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes image = Concat({SOI, App0(), App13({c.Before}), DQT(), Scan, EOI});
+        TIPTCData data;
+        ASSERT_TRUE(LoadFrom(data, image));
+        if (c.City != nullptr) {
+            data.SetPropertyText("City", c.City);
+        }
+        EXPECT_EQ(SaveInto(data, image), Concat({SOI, App0(), App13({c.After}), DQT(), Scan, EOI}));
+    }
+    // The name and signature of the digest resource stay.
+    const Bytes named = ResBlock(AdobeResIPTCDigest, Bytes(16, 0), "d", "MeSa");
+    Bytes before = named;
+    const auto empty = MD5Digest({});
+    std::copy(empty.begin(), empty.end(), before.end() - 16);
+    TIPTCData data;
+    data.SetPropertyText("City", "Oslo");
+    const Bytes saved = SaveInto(data, Concat({SOI, App13({before}), Scan, EOI}));
+    const auto digest = MD5Digest(Saved(data));
+    Bytes after = named;
+    std::copy(digest.begin(), digest.end(), after.end() - 16);
+    EXPECT_EQ(saved, Concat({SOI, App13({IPTCBlock(Saved(data)), after}), Scan, EOI}));
+}
+
+TEST(IPTCDataJPEG, NoPlaceForANewSegmentIsRefusedSayingWhereTheFileGoesWrong) {
+    struct TCase {
+        const char* Name;
+        Bytes Image;
+        std::string Message;
+    };
+    const std::vector<TCase> cases = {
+        {"junk after APP0", Concat({SOI, App0(), Bytes{0x04, 0x00}}),
+         "JPEG header is not valid: a segment marker (FF) should follow the APP0 segment at "
+         "offset 2, but byte 20 is 0x04"},
+        {"junk after APP1 behind fill bytes",
+         Concat({SOI, App0(), Bytes{0xFF, 0xFF}, ExifApp1(), Bytes{'J', 'u', 'n', 'k'}}),
+         "JPEG header is not valid: a segment marker (FF) should follow the APP1 segment at "
+         "offset 22, but byte 40 is 0x4A"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TIPTCData data;
+        WithKeywords(data, {"lost"});
+        TBytesSource graphic(c.Image);
+        EXPECT_EQ(ErrorOf<EInvalidJPEGHeader>([&] { data.SaveToGraphic(graphic); }), c.Message);
+        EXPECT_EQ(graphic.GetBytes(), c.Image);
+        // With nothing to write, the image passes through.
+        TIPTCData empty;
+        EXPECT_EQ(SaveInto(empty, c.Image), c.Image);
+    }
 }
 
 TEST(IPTCDataJPEG, JPEGWithoutIPTCLoadsEmptyAndKeepsUTF8) {
@@ -205,6 +393,28 @@ TEST(IPTCDataPSD, ResourceIsReplacedInFrontOfTheOthers) {
     TIPTCData none;
     EXPECT_TRUE(LoadFrom(none, PSDFile(resolution)));
     EXPECT_TRUE(none.Empty());
+}
+
+TEST(IPTCDataPSD, OldIPTCBlocksGoTheDigestFollowsAndABlockCutShortIsRefused) {
+    const Bytes resolution = ResBlock(0x03ED, Bytes(16, 1));
+    const Bytes oldIPTC = Dataset(2, 90, "Paris");
+    const Bytes image =
+        PSDFile(Concat({IPTCBlock({}), resolution, IPTCBlock(oldIPTC), Digest(oldIPTC)}));
+    TIPTCData data;
+    ASSERT_TRUE(LoadFrom(data, image));
+    EXPECT_EQ(data.GetPropertyText("City"), "Paris");
+    data.SetPropertyText("City", "Oslo");
+    const Bytes newIPTC = Dataset(2, 90, "Oslo");
+    EXPECT_EQ(SaveInto(data, image),
+              PSDFile(Concat({IPTCBlock(newIPTC), resolution, Digest(newIPTC)})));
+
+    // The resources section ends inside the last block.
+    Bytes cut = ResBlock(0x040C, Bytes(100, 9));
+    cut.resize(60);
+    const Bytes damaged = PSDFile(Concat({IPTCBlock(oldIPTC), cut}));
+    TBytesSource graphic(damaged);
+    EXPECT_THROW(data.SaveToGraphic(graphic), EAdobeResBlockCutShort);
+    EXPECT_EQ(graphic.GetBytes(), damaged);
 }
 
 TEST(IPTCDataPSD, DamagedHeaderRaises) {

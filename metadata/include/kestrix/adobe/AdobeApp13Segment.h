@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace Kestrix::Exif {
 
@@ -27,5 +28,29 @@ std::shared_ptr<TUserJPEGSegment> CreateAdobeApp13Segment(const TMetadataBlockLi
 std::shared_ptr<TUserJPEGSegment>
 RebuildAdobeApp13Segment(IJPEGSegment* oldSegment, std::span<const TNewAdobeBlock> newBlocks,
                          const TAdobeBlockReplaced& isReplaced);
+
+// Adobe APP13 segments that follow one another directly hold one run of
+// resource blocks: once a segment is full, Photoshop goes on in the next one,
+// so a block may start in one segment and end in the next. A run goes on only
+// into segments with the "Photoshop 3.0" prefix.
+struct TAdobeApp13Run {
+    std::int64_t Offset = 0;    // the FF of the first segment
+    std::int64_t EndOffset = 0; // just after the last segment
+    int SegmentCount = 0;
+    // The data of its segments, prefixes left out, joined.
+    std::shared_ptr<TMemoryStream> Data = std::make_shared<TMemoryStream>();
+
+    // The blocks of the whole run; the enumerator keeps the data alive.
+    std::shared_ptr<IAdobeResBlockEnumerator> GetEnumerator() const;
+};
+
+// The runs of the JPEG at the stream's position, in file order (APP13 segments
+// without an Adobe prefix belong to none). The scanner's errors pass through.
+std::vector<TAdobeApp13Run> FindAdobeApp13Runs(TStream& stream);
+
+// Writes the blocks as one run: each segment the "Photoshop 3.0" prefix and as
+// many bytes of the blocks as fit (65533 data bytes a segment), the last one
+// the rest. No blocks write nothing, so no empty segment is left behind.
+void WriteAdobeApp13Run(TStream& stream, TAdobeResBlockArray blocks);
 
 } // namespace Kestrix::Exif

@@ -16,6 +16,9 @@ namespace Kestrix::Exif {
 inline constexpr std::uint16_t AdobeResIPTC = 0x0404; // 1028: IIM datasets
 inline constexpr std::uint16_t AdobeResExif = 0x0422; // 1058: a TIFF structure
 inline constexpr std::uint16_t AdobeResXMP = 0x0424;  // 1060: an XMP packet
+// 1061: the MD5 of the 0x0404 block's data, as it was when the XMP was last
+// brought in line with it.
+inline constexpr std::uint16_t AdobeResIPTCDigest = 0x0425;
 
 inline constexpr std::string_view AdobeResBlockSignature{"8BIM", 4};
 // The smallest block: signature, ID, empty name with its pad byte, data size.

@@ -115,5 +115,8 @@ void WritePSDResourceSection(TStream& stream, const TMetadataBlockList* blocks);
 // its layer and mask section to its end.
 void RewritePSDResources(TStream& input, TStream& output, std::span<const TNewAdobeBlock> newBlocks,
                          const TAdobeBlockReplaced& isReplaced);
+// The same with the new resources section made by `rebuild` from the old one's
+// blocks. A block cut short raises EAdobeResBlockCutShort before anything is written.
+void RewritePSDResources(TStream& input, TStream& output, const TAdobeResBlocksRebuild& rebuild);
 
 } // namespace Kestrix::Exif

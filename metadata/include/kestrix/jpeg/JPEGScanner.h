@@ -1,6 +1,7 @@
 // The JPEG scanner: walks the marker segments of a stream.
 #pragma once
 
+#include "kestrix/jpeg/JPEGErrors.h"
 #include "kestrix/jpeg/JPEGSegment.h"
 
 #include <cstdint>
@@ -58,6 +59,11 @@ std::shared_ptr<IJPEGHeaderParser> ParseJPEGSegments(TStream& stream,
                                                      const TJPEGMarkers& markersToLookFor);
 std::shared_ptr<IJPEGHeaderParser> ParseJPEGSegments(std::shared_ptr<TStream> ownedStream,
                                                      const TJPEGMarkers& markersToLookFor);
+
+// What is wrong with a JPEG whose marker segments stop before the image data:
+// where they stop and what stands there instead of a marker. Walks the segments
+// from the stream's SOI; the position is unchanged.
+EInvalidJPEGHeader MarkerRunBrokenError(TStream& stream);
 
 // True when the next two bytes are FF D8; the position is unchanged.
 bool IsJPEGStream(TStream& stream);

@@ -20,6 +20,8 @@ public:
     // The Adobe resource blocks of an APP13 segment; none for any other segment.
     virtual std::shared_ptr<IAdobeResBlockEnumerator> GetEnumerator() = 0;
     virtual std::uint8_t GetMarkerNum() const = 0;
+    // An APP13 segment whose data starts with an Adobe prefix (the prefix alone
+    // included).
     virtual bool IsAdobeApp13() = 0;
 };
 

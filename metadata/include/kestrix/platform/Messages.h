@@ -34,7 +34,15 @@ inline constexpr const char* SReplaceFileError = "Cannot replace \"%s\". %s";
 // Library errors
 inline constexpr const char* SUnsupportedGraphicFormat = "Unsupported graphic format";
 inline constexpr const char* SInvalidJPEGHeader = "JPEG header is not valid";
+inline constexpr const char* SJPEGMarkerExpected =
+    "JPEG header is not valid: a segment marker (FF) should follow the %s segment at offset "
+    "%lld, but byte %lld is 0x%.2X";
+inline constexpr const char* SJPEGEndsInHeader =
+    "JPEG header is not valid: the file ends at byte %lld, inside its marker segments";
 inline constexpr const char* SInvalidPSDHeader = "Photoshop (PSD) file header is not valid";
+inline constexpr const char* SAdobeResBlockCutShort =
+    "Photoshop image resource 0x%.4X is cut short (the file is damaged); saving would lose "
+    "the rest of it";
 inline constexpr const char* SInvalidTiffData = "Invalid TIFF data";
 inline constexpr const char* STagAlreadyExists = "Tag with ID of \"%d\" already exists in section";
 inline constexpr const char* SNotOnlyASCIIError = "Tag may contain only ASCII string data";
