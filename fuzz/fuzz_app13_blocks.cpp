@@ -1,7 +1,8 @@
 // Enumerates the Adobe resource blocks of an APP13 segment and rebuilds the
-// segment without its IPTC blocks. The first byte picks whether the Adobe
-// prefix is put in front of the rest, so the fuzzer need not find it.
+// segment without its IPTC blocks (or refuses to, when a block is cut short). The first byte picks
+// whether the Adobe prefix is put in front of the rest, so the fuzzer need not find it.
 #include "kestrix/BaseUtils.h"
+#include "kestrix/adobe/AdobeErrors.h"
 
 #include <cstdint>
 
@@ -44,8 +45,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
 
-    const auto rebuilt = RebuildAdobeApp13Segment(
-        segment.get(), {}, [](IAdobeResBlock& block) { return block.IsIPTCBlock(true); });
+    // A block cut short must refuse the rebuild, and only such a block may.
+    std::shared_ptr<TUserJPEGSegment> rebuilt;
+    try {
+        rebuilt = RebuildAdobeApp13Segment(
+            segment.get(), {}, [](IAdobeResBlock& block) { return block.IsIPTCBlock(true); });
+    } catch (const EAdobeResBlockCutShort&) {
+        if (allClean) {
+            __builtin_trap();
+        }
+        return 0;
+    }
+    if (!allClean) {
+        __builtin_trap();
+    }
     bool rebuiltClean = false;
     std::size_t rebuiltIPTC = 0;
     const std::size_t rebuiltCount = CountBlocks(*rebuilt, rebuiltClean, rebuiltIPTC);
