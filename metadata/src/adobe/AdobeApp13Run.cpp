@@ -28,24 +28,34 @@ std::shared_ptr<IAdobeResBlockEnumerator> TAdobeApp13Run::GetEnumerator() const 
 
 std::vector<TAdobeApp13Run> FindAdobeApp13Runs(TStream& stream) {
     std::vector<TAdobeApp13Run> runs;
-    for (const auto& segment : ParseJPEGSegments(stream, {jmApp13})) {
-        if (!segment->IsAdobeApp13()) {
+    // Every segment up to the image data is looked at, to know which APP13
+    // segments follow one another and where each segment before a run ends.
+    TJPEGMarkers markers = TJPEGMarkers::All();
+    markers.Exclude(jmEOI);
+    std::int64_t previousEnd = stream.GetPosition() + 2;
+    bool previousIsRun = false;
+    for (const auto& segment : ParseJPEGSegments(stream, markers)) {
+        const std::int64_t end = segment->GetOffset() + segment->GetTotalSize();
+        const bool adobe = segment->GetMarkerNum() == jmApp13 && segment->IsAdobeApp13();
+        if (!adobe) {
+            previousEnd = end;
+            previousIsRun = false;
             continue;
         }
         const auto bytes = segment->GetData().GetBytes();
         const bool standard = StartsWith(bytes, AdobeApp13Header);
-        const bool continues =
-            standard && !runs.empty() && runs.back().EndOffset == segment->GetOffset();
-        if (!continues) {
+        if (!(standard && previousIsRun)) {
             runs.emplace_back();
-            runs.back().Offset = segment->GetOffset();
+            runs.back().Offset = previousEnd;
         }
         TAdobeApp13Run& run = runs.back();
         const std::size_t prefixSize =
             standard ? AdobeApp13Header.size() : AdobeApp13LegacyHeader.size();
         run.Data->WriteBuffer(bytes.subspan(prefixSize));
-        run.EndOffset = segment->GetOffset() + segment->GetTotalSize();
+        run.EndOffset = end;
         ++run.SegmentCount;
+        previousEnd = end;
+        previousIsRun = true;
     }
     return runs;
 }

@@ -130,6 +130,22 @@ TEST(IPTCDataJPEG, LaterAdobeSegmentsLoseTheirIPTCAndOthersStayAsTheyWere) {
               Concat({SOI, Scan, EOI}));
 }
 
+// Fill bytes may stand before a marker. Left in front of what follows a run
+// that is removed, they would turn the byte after them into a marker.
+TEST(IPTCDataJPEG, FillBytesBeforeARunGoWithIt) {
+    const Bytes fill = {0xFF, 0xFF, 0xFF};
+    const Bytes junk = {0x3A, 0x3A, 0x3A};
+    const Bytes image = Concat({SOI, App0(), App13({IPTCBlock(Dataset(2, 25, "a"))}), DQT(), fill,
+                                App13({IPTCBlock(Dataset(2, 25, "b"))}), junk});
+    TIPTCData data;
+    ASSERT_TRUE(LoadFrom(data, image));
+    const Bytes saved = SaveInto(data, image);
+    EXPECT_EQ(saved, Concat({SOI, App0(), App13({IPTCBlock(Dataset(2, 25, "a"))}), DQT(), junk}));
+    TIPTCData reloaded;
+    ASSERT_TRUE(LoadFrom(reloaded, saved));
+    EXPECT_EQ(reloaded.GetPropertyStrings("Keywords"), (std::vector<std::string>{"a"}));
+}
+
 // Photoshop goes on in the next APP13 segment once one is full, so a block may
 // start in one segment and end in the next.
 TEST(IPTCDataJPEG, ResourcesRunningOverSeveralSegmentsAreReadAndWrittenAsOneRun) {

@@ -34,7 +34,10 @@ RebuildAdobeApp13Segment(IJPEGSegment* oldSegment, std::span<const TNewAdobeBloc
 // so a block may start in one segment and end in the next. A run goes on only
 // into segments with the "Photoshop 3.0" prefix.
 struct TAdobeApp13Run {
-    std::int64_t Offset = 0;    // the FF of the first segment
+    // Just after the segment before the run: fill bytes before its first marker
+    // belong to the run, so that writing a run in its place, or nothing, never
+    // leaves fill bytes in front of whatever follows.
+    std::int64_t Offset = 0;
     std::int64_t EndOffset = 0; // just after the last segment
     int SegmentCount = 0;
     // The data of its segments, prefixes left out, joined.
@@ -45,7 +48,8 @@ struct TAdobeApp13Run {
 };
 
 // The runs of the JPEG at the stream's position, in file order (APP13 segments
-// without an Adobe prefix belong to none). The scanner's errors pass through.
+// without an Adobe prefix belong to none). Reads the segments up to the image
+// data; the scanner's errors pass through.
 std::vector<TAdobeApp13Run> FindAdobeApp13Runs(TStream& stream);
 
 // Writes the blocks as one run: each segment the "Photoshop 3.0" prefix and as
