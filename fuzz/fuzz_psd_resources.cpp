@@ -1,7 +1,9 @@
 // Parses a PSD's header and image resources, enumerates every block, and checks
-// that a rebuild of the resources reads back to the same blocks.
+// that a rebuild of the resources reads back to the same blocks (or is refused
+// when a block is cut short).
 #include "kestrix/BaseUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,10 +42,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Everything a rebuild writes must parse again, and blocks that were whole
-    // come back unchanged.
+    // come back unchanged. A block cut short refuses the rebuild, and only such
+    // a block does.
+    const bool allClean = std::all_of(blocks.begin(), blocks.end(), [](const TBlockSummary& block) {
+        return block.LoadedCleanly;
+    });
     TMemoryStream output;
     input.SetPosition(0);
-    RewritePSDResources(input, output, {}, {});
+    try {
+        RewritePSDResources(input, output, {}, {});
+    } catch (const EAdobeResBlockCutShort&) {
+        if (allClean) {
+            __builtin_trap();
+        }
+        return 0;
+    }
+    if (!allClean) {
+        __builtin_trap();
+    }
     output.SetPosition(0);
     TPSDInfo rebuiltInfo;
     const auto rebuilt = Enumerate(output, rebuiltInfo);
