@@ -83,6 +83,39 @@ TEST_F(DumpTest, CutJPEGIsListedUpToTheDamage) {
     EXPECT_TRUE(Contains(result.Out, "  segment list stopped: Stream read error\n")) << result.Out;
 }
 
+// Photoshop goes on in the next APP13 segment once one is full: the blocks of
+// the run are listed once, after its last segment.
+TEST_F(DumpTest, ResourcesOverSeveralAPP13SegmentsAreListedAsOneRun) {
+    const Bytes iptc =
+        Concat({{'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0}, BigEndian(11, 4), CityDataset, {0}});
+    const Bytes thumbnail =
+        Concat({{'8', 'B', 'I', 'M', 0x04, 0x0C, 0, 0}, BigEndian(6, 4), {1, 2, 3, 4, 5, 6}});
+    const Bytes prefix = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
+    // The thumbnail block starts in the first segment and ends in the second.
+    const Bytes first = Concat({prefix, iptc, Bytes(thumbnail.begin(), thumbnail.begin() + 5)});
+    const Bytes second = Concat({prefix, Bytes(thumbnail.begin() + 5, thumbnail.end())});
+    const Bytes jpeg = Concat({{0xFF, 0xD8, 0xFF, 0xED},
+                               BigEndian(static_cast<std::uint32_t>(first.size() + 2), 2),
+                               first,
+                               {0xFF, 0xED},
+                               BigEndian(static_cast<std::uint32_t>(second.size() + 2), 2),
+                               second,
+                               {0xFF, 0xD9}});
+    const TRunResult result = DumpBytes(jpeg);
+    ASSERT_EQ(result.Status, ExitSuccess) << result.Err;
+    EXPECT_TRUE(Contains(result.Out,
+                         "           2  FFED APP13      43  Photoshop image resources, going on "
+                         "in the next segment\n"
+                         "          49  FFED APP13      27  Photoshop image resources, the last "
+                         "of 2 segments\n"
+                         "    ID              name              data bytes  contents\n"
+                         "    0x0404 ( 1028)  \"\"                        11  IPTC\n"))
+        << result.Out;
+    EXPECT_TRUE(Contains(result.Out, "    0x040C ( 1036)  \"\"                         6\n"))
+        << result.Out;
+    EXPECT_FALSE(Contains(result.Out, "cut short")) << result.Out;
+}
+
 TEST_F(DumpTest, PSDResourcesWithIPTC) {
     const Bytes block =
         Concat({{'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0}, BigEndian(11, 4), CityDataset, {0}});

@@ -8,28 +8,10 @@ namespace Kestrix::Exif {
 
 namespace {
 
-// "APP0", "SOF0", "DQT", ... or the marker's hexadecimal value.
+// "APP0", "DQT", ... or the marker's hexadecimal value.
 std::string MarkerName(std::uint8_t marker) {
-    if (marker >= 0xE0 && marker <= 0xEF) {
-        return Format("APP%d", marker - 0xE0);
-    }
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-        return Format("SOF%d", marker - 0xC0);
-    }
-    switch (marker) {
-    case jmSOI:
-        return "SOI";
-    case 0xC4:
-        return "DHT";
-    case 0xDB:
-        return "DQT";
-    case 0xDD:
-        return "DRI";
-    case 0xFE:
-        return "COM";
-    default:
-        return Format("FF%.2X", marker);
-    }
+    const std::string name = JPEGMarkerName(marker);
+    return name.empty() ? Format("FF%.2X", marker) : name;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace Kestrix::Exif {
@@ -27,6 +28,10 @@ inline constexpr std::int64_t MaxJPEGSegmentDataSize = 65533;
 constexpr bool IsStandAloneJPEGMarker(std::uint8_t marker) {
     return marker <= 0x01 || (marker >= 0xD0 && marker <= 0xD9);
 }
+
+// The marker's name ("SOI", "APP1", "DQT", "SOF0", "RST3", ...); empty for the
+// few bytes that have none.
+std::string JPEGMarkerName(std::uint8_t marker);
 
 // A set of marker bytes.
 class TJPEGMarkers {
