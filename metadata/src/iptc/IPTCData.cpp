@@ -15,8 +15,10 @@ TIPTCSection& TIPTCData::TEnumerator::operator*() const {
 }
 
 TIPTCData::TIPTCData()
-    : FTiffRewriteCallback(
-          std::make_unique<TSimpleTiffRewriteCallbackImpl>(*this, TagIDs::ttIPTC)) {
+    // LONG is the type Photoshop and exiftool give tag 33723, and the one
+    // exiftool's validation expects.
+    : FTiffRewriteCallback(std::make_unique<TSimpleTiffRewriteCallbackImpl>(
+          *this, TagIDs::ttIPTC, TTiffDataType::tdLong)) {
     for (TIPTCSectionID id = 1; id <= FSections.size(); ++id) {
         FSections[id - 1] = std::make_unique<TIPTCSection>(this, id);
     }

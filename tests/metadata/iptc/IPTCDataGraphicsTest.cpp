@@ -492,12 +492,35 @@ TEST(IPTCDataTIFF, TIFFWithoutADirectoryIsRefusedNotSilentlySkipped) {
     EXPECT_EQ(graphic.GetBytes(), image);
 }
 
-TEST(IPTCDataTIFF, TagOnlyInTheSecondDirectoryIsNotLoaded) {
-    const Bytes image =
-        SmallTiff(TEndianness::SmallEndian, {},
-                  {ShortEntry(TagIDs::ttImageWidth, 1),
-                   OffsetEntry(TagIDs::ttIPTC, TTiffDataType::tdUndefined, 9, 500)});
-    TIPTCData data;
-    EXPECT_TRUE(LoadFrom(data, image));
-    EXPECT_TRUE(data.Empty());
+// IPTC of another page is that page's own: it is not loaded, and a save that
+// gives IFD0 its IPTC leaves it where it is.
+TEST(IPTCDataTIFF, TagOnlyInTheSecondDirectoryIsNotLoadedAndKept) {
+    for (const TEndianness order : {TEndianness::SmallEndian, TEndianness::BigEndian}) {
+        const Bytes image = SmallTiff(order, {},
+                                      {ShortEntry(TagIDs::ttImageWidth, 1),
+                                       OffsetEntry(TagIDs::ttIPTC, TTiffDataType::tdLong, 3, 500)});
+        TIPTCData data;
+        EXPECT_TRUE(LoadFrom(data, image));
+        EXPECT_TRUE(data.Empty());
+        data.SetPropertyText("City", "Oslo");
+        TMemoryStream saved(SaveInto(data, image));
+        const auto parser = CreateTiffParser(saved);
+        std::vector<std::shared_ptr<IFoundTiffDirectory>> chain;
+        for (const auto& directory : *parser) {
+            chain.push_back(directory);
+        }
+        ASSERT_EQ(chain.size(), 2u);
+        const auto first = chain[0]->FindTag(TagIDs::ttIPTC);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->GetDataType(), TTiffDataType::tdLong);
+        const auto second = chain[1]->FindTag(TagIDs::ttIPTC);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(TiffDataInByteOrder(second->GetData().GetBytes(), TTiffDataType::tdLong, order),
+                  Concat({Dataset(2, 25, "deep"), Bytes(3, 0)}));
+        TIPTCData loaded;
+        saved.SetPosition(0);
+        ASSERT_TRUE(loaded.LoadFromGraphic(saved));
+        EXPECT_EQ(loaded.GetPropertyText("City"), "Oslo");
+        EXPECT_TRUE(loaded.GetPropertyStrings("Keywords").empty());
+    }
 }

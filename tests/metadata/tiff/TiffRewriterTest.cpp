@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
 using namespace Kestrix::Exif;
@@ -519,10 +520,10 @@ TEST(TiffRewriteCallback, IgnoredDirectoriesDropOutOfTheChain) {
     }
 }
 
-// The IPTC/XMP callback: the block goes into IFD0 only, replacing the old one;
-// the old tag leaves every directory of the main chain; the EXIF sub-directory
-// and the second page keep everything else. An empty owner removes the tag.
-TEST(TiffRewriteCallback, SimpleCallbackPutsTheBlockIntoIFD0Only) {
+// The IPTC/XMP callback: the block goes into IFD0 only, replacing IFD0's old
+// tag; the EXIF sub-directory and the second page keep everything, their own
+// copies of the tag too. An empty owner removes IFD0's tag.
+TEST(TiffRewriteCallback, SimpleCallbackReplacesTheTagOfIFD0Only) {
     TTiffBytes input;
     input.Header(8)
         .Directory(8,
@@ -547,11 +548,59 @@ TEST(TiffRewriteCallback, SimpleCallbackPutsTheBlockIntoIFD0Only) {
             EXPECT_EQ(EntryOf(*ifd0, TagIDs::ttIPTC)->DataType, TTiffDataType::tdUndefined);
             EXPECT_EQ(DataOf(*ifd0, TagIDs::ttIPTC), (Bytes{0x1C, 2, 0, 0, 2, 0, 4}));
         }
-        EXPECT_EQ(IDsOf(*output.Chain()[1]), std::vector<TTiffTagID>{0x0100});
+        const auto second = output.Chain()[1];
+        EXPECT_EQ(IDsOf(*second), (std::vector<TTiffTagID>{0x0100, TagIDs::ttIPTC}));
+        EXPECT_EQ(NumbersOf(*second, TagIDs::ttIPTC), (std::vector<std::uint32_t>{0x04030201}));
         const auto exif = output.SubDirectory(ifd0, TagIDs::ttExifOffset);
         ASSERT_TRUE(exif);
         EXPECT_EQ(IDsOf(*exif), (std::vector<TTiffTagID>{TagIDs::ttIPTC, 0x9000}));
         EXPECT_EQ(DataOf(*exif, TagIDs::ttIPTC), (Bytes{5, 6}));
+    }
+}
+
+// The tag keeps the type IFD0's old one had when that is BYTE, UNDEFINED or
+// LONG, and otherwise gets the callback's type; the file holds the block's
+// bytes as they are in both byte orders, padded with zeros to whole elements.
+TEST(TiffRewriteCallback, SimpleCallbackKeepsTheOldTypeAndStoresTheBytesAsTheyAre) {
+    struct Case {
+        const char* What;
+        std::optional<TTiffDataType> OldType;
+        TTiffDataType Expected;
+    };
+    const Case cases[] = {
+        {"no old tag", std::nullopt, TTiffDataType::tdLong},
+        {"old LONG", TTiffDataType::tdLong, TTiffDataType::tdLong},
+        {"old UNDEFINED", TTiffDataType::tdUndefined, TTiffDataType::tdUndefined},
+        {"old BYTE", TTiffDataType::tdByte, TTiffDataType::tdByte},
+        {"old ASCII", TTiffDataType::tdAscii, TTiffDataType::tdLong},
+    };
+    const Bytes block = {0x1C, 2, 0, 0, 2, 0, 4};
+    for (const TEndianness order : BothOrders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.What) +
+                         (order == TEndianness::BigEndian ? ", big-endian" : ", little-endian"));
+            std::vector<TEntry> entries = {ShortEntry(0x0100, 1)};
+            if (c.OldType) {
+                entries.push_back(
+                    OffsetEntry(TagIDs::ttIPTC, *c.OldType, 8 / TiffElementSize(*c.OldType), 300));
+            }
+            TTiffBytes input(order);
+            input.Header(8).Directory(8, entries).Put(300, Pattern(8, 1));
+            TBytesSource iptc(block);
+            TSimpleTiffRewriteCallbackImpl callback(iptc, TagIDs::ttIPTC, TTiffDataType::tdLong);
+            TParsedOutput output(Rewrite(input.Get(), &callback));
+            const auto entry = EntryOf(*output.Chain()[0], TagIDs::ttIPTC);
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->DataType, c.Expected);
+            Bytes stored = block;
+            if (c.Expected == TTiffDataType::tdLong) {
+                stored.push_back(0);
+                EXPECT_EQ(entry->ElementCount, 2);
+            } else {
+                EXPECT_EQ(entry->ElementCount, 7);
+            }
+            EXPECT_EQ(Slice(output.Raw(), entry->DataOffset, stored.size()), stored);
+        }
     }
 }
 

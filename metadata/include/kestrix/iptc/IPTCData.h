@@ -138,7 +138,7 @@ public:
     // Copies the records (or shares the deferred block) of `source`; null clears.
     void Assign(const TIPTCData* source);
 
-    // Supplies tag 33723 to the TIFF rewriter and drops the old one.
+    // Supplies IFD0's tag 33723 to the TIFF rewriter, replacing the old one there.
     ITiffRewriteCallback& GetTiffRewriteCallback() const { return *FTiffRewriteCallback; }
 
     // Typed access to the first dataset of a number (see TIPTCSection); every

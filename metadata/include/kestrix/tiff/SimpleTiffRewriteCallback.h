@@ -2,19 +2,22 @@
 #pragma once
 
 #include "kestrix/tiff/TiffRewriter.h"
-#include "kestrix/tiff/TiffTypes.h"
 
 namespace Kestrix::Exif {
 
 // The callback of the IPTC and XMP containers: their block goes into IFD0 as
-// tag `metadataTagID` of `dataType` (UNDEFINED unless the format of the tag
-// wants another) unless they are empty, and the old tag of that ID is dropped
-// from every directory of the main chain.
+// tag `metadataTagID` unless they are empty, replacing IFD0's old tag of that
+// ID. The same tag in any other directory belongs to that page and stays.
+//
+// The tag keeps the type IFD0's old one had when that is BYTE, UNDEFINED or
+// LONG; a new tag gets `newDataType`. Whatever the type, the block's bytes are
+// stored as they are in either byte order, padded with zero bytes to a whole
+// number of elements (Photoshop and exiftool write IPTC as LONG this way).
 class TSimpleTiffRewriteCallbackImpl final : public ITiffRewriteCallback {
 public:
     TSimpleTiffRewriteCallbackImpl(IStreamPersistEx& owner, TTiffTagID metadataTagID,
-                                   TTiffDataType dataType = TTiffDataType::tdUndefined)
-        : FOwner(owner), FMetadataTagID(metadataTagID), FDataType(dataType) {}
+                                   TTiffDataType newDataType = TTiffDataType::tdUndefined)
+        : FOwner(owner), FMetadataTagID(metadataTagID), FNewDataType(newDataType) {}
 
     IStreamPersistEx& GetOwner() const { return FOwner; }
     void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override;
@@ -24,7 +27,7 @@ public:
 private:
     IStreamPersistEx& FOwner;
     TTiffTagID FMetadataTagID;
-    TTiffDataType FDataType;
+    TTiffDataType FNewDataType;
 };
 
 } // namespace Kestrix::Exif
