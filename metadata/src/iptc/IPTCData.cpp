@@ -1,9 +1,9 @@
 #include "kestrix/iptc/IPTCData.h"
 
+#include "IPTCResources.h"
 #include "kestrix/iim/IIMDatasets.h"
 #include "kestrix/platform/Exceptions.h"
 #include "kestrix/platform/Text.h"
-#include "kestrix/tiff/SimpleTiffRewriteCallback.h"
 #include "kestrix/tiff/TiffTagIDs.h"
 
 #include <utility>
@@ -14,11 +14,7 @@ TIPTCSection& TIPTCData::TEnumerator::operator*() const {
     return FSource->GetSection(static_cast<TIPTCSectionID>(FCurrentID));
 }
 
-TIPTCData::TIPTCData()
-    // LONG is the type Photoshop and exiftool give tag 33723, and the one
-    // exiftool's validation expects.
-    : FTiffRewriteCallback(std::make_unique<TSimpleTiffRewriteCallbackImpl>(
-          *this, TagIDs::ttIPTC, TTiffDataType::tdLong)) {
+TIPTCData::TIPTCData() : FTiffRewriteCallback(std::make_unique<TIPTCTiffRewriteCallback>(*this)) {
     for (TIPTCSectionID id = 1; id <= FSections.size(); ++id) {
         FSections[id - 1] = std::make_unique<TIPTCSection>(this, id);
     }

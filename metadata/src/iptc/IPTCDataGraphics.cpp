@@ -1,4 +1,5 @@
 // Loading and saving the IPTC container in JPEG, PSD and TIFF files.
+#include "IPTCResources.h"
 #include "kestrix/adobe/AdobeApp13Segment.h"
 #include "kestrix/adobe/PSDFile.h"
 #include "kestrix/base/MD5Digest.h"
@@ -107,6 +108,15 @@ bool TIPTCData::LoadFromGraphic(IStreamPersist& graphic) {
 // ---------------------------------------------------------------------------
 // Saving
 
+std::shared_ptr<IAdobeResBlock> DigestBlock(const IAdobeResBlock& old,
+                                            std::span<const std::uint8_t> iptc) {
+    auto block = std::make_shared<TAdobeBlock>(old.GetSignature(), AdobeResIPTCDigest,
+                                               old.GetName(), nullptr);
+    block->GetData().WriteBuffer(MD5Digest(iptc));
+    block->GetData().SetPosition(0);
+    return block;
+}
+
 namespace {
 
 using TResourceRuns = std::vector<TAdobeResBlockList>;
@@ -126,16 +136,6 @@ std::shared_ptr<IAdobeResBlock> FindLoadedIPTCBlock(const TResourceRuns& runs) {
         }
     }
     return nullptr;
-}
-
-// The digest resource with the MD5 of the new IPTC, name and signature kept.
-std::shared_ptr<IAdobeResBlock> DigestBlock(const IAdobeResBlock& old,
-                                            std::span<const std::uint8_t> iptc) {
-    auto block = std::make_shared<TAdobeBlock>(old.GetSignature(), AdobeResIPTCDigest,
-                                               old.GetName(), nullptr);
-    block->GetData().WriteBuffer(MD5Digest(iptc));
-    block->GetData().SetPosition(0);
-    return block;
 }
 
 // The resources as the container leaves them. Its block goes first into the

@@ -38,4 +38,16 @@ TFoundTiffTag::TFoundTiffTag(TTiffTagID id, TTiffDataType dataType, IStreamPersi
     data.SetPosition(0);
 }
 
+TFoundTiffTag::TFoundTiffTag(TTiffTagID id, TTiffDataType dataType,
+                             std::span<const std::uint8_t> hostData) {
+    FInfo.ID = id;
+    FInfo.DataType = dataType;
+    const int elementSize = TiffElementSize(dataType);
+    FInfo.ElementCount =
+        elementSize == 0 ? 0 : static_cast<std::int32_t>(hostData.size() / elementSize);
+    TDataStream& data = GetData();
+    data.WriteBuffer(hostData);
+    data.SetPosition(0);
+}
+
 } // namespace Kestrix::Exif

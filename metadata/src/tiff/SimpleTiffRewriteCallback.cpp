@@ -1,6 +1,6 @@
 #include "kestrix/tiff/SimpleTiffRewriteCallback.h"
 
-#include "kestrix/platform/Exceptions.h"
+#include "kestrix/tiff/FoundTiffTag.h"
 #include "kestrix/tiff/TiffParser.h"
 
 #include <optional>
@@ -13,19 +13,6 @@ bool IsMainImage(const ITiffDirectory& directory) {
     return !directory.GetParent() && directory.GetIndex() == 0;
 }
 
-// The block as the tag's data: bytes laid out for the file, handed over in host
-// byte order, since the rewriter turns every element into the file's order.
-class TPreparedBlock final : public IStreamPersistEx {
-public:
-    explicit TPreparedBlock(std::vector<std::uint8_t> hostData) : FHostData(std::move(hostData)) {}
-    void LoadFromStream(TStream& /*stream*/) override { throw EAssertionFailed(); }
-    void SaveToStream(TStream& stream) override { stream.WriteBuffer(FHostData); }
-    bool Empty() const override { return FHostData.empty(); }
-
-private:
-    std::vector<std::uint8_t> FHostData;
-};
-
 // The byte order the rewrite writes in: that of the parsed input.
 std::optional<TEndianness> OutputByteOrder(ITiffDirectory& source) {
     if (const auto* parsed = dynamic_cast<IFoundTiffDirectory*>(&source)) {
@@ -36,20 +23,19 @@ std::optional<TEndianness> OutputByteOrder(ITiffDirectory& source) {
 
 } // namespace
 
-void TSimpleTiffRewriteCallbackImpl::AddTagsToWrite(TTiffDirectoryRewriter& rewriter) {
-    const std::shared_ptr<ITiffDirectory>& source = rewriter.GetSource();
-    if (!source || !IsMainImage(*source) || FOwner.Empty()) {
-        return;
+std::optional<TSimpleTiffRewriteCallbackImpl::TStoredBlock>
+TSimpleTiffRewriteCallbackImpl::StoredBlock(ITiffDirectory& source) const {
+    if (FOwner.Empty()) {
+        return std::nullopt;
     }
     TTiffDataType type = FNewDataType;
     for (const TTiffDataType kept :
          {TTiffDataType::tdByte, TTiffDataType::tdUndefined, TTiffDataType::tdLong}) {
-        if (source->TagExists(FMetadataTagID, {kept}, 0)) {
+        if (source.TagExists(FMetadataTagID, {kept}, 0)) {
             type = kept;
         }
     }
-    const std::optional<TEndianness> byteOrder = OutputByteOrder(*source);
-    if (TiffElementSize(type) != 1 && !byteOrder) {
+    if (TiffElementSize(type) != 1 && !OutputByteOrder(source)) {
         // Without the output's byte order the bytes can't be laid out for it.
         type = TTiffDataType::tdUndefined;
     }
@@ -58,12 +44,24 @@ void TSimpleTiffRewriteCallbackImpl::AddTagsToWrite(TTiffDirectoryRewriter& rewr
     std::vector<std::uint8_t> bytes = saved.TakeBytes();
     const auto elementSize = static_cast<std::size_t>(TiffElementSize(type));
     bytes.resize((bytes.size() + elementSize - 1) / elementSize * elementSize, 0);
-    if (byteOrder) {
-        // Turning the elements is its own inverse: file order to host order.
-        bytes = TiffDataInByteOrder(bytes, type, *byteOrder);
+    return TStoredBlock{type, std::move(bytes)};
+}
+
+void TSimpleTiffRewriteCallbackImpl::AddTagsToWrite(TTiffDirectoryRewriter& rewriter) {
+    const std::shared_ptr<ITiffDirectory>& source = rewriter.GetSource();
+    if (!source || !IsMainImage(*source)) {
+        return;
     }
-    TPreparedBlock block(std::move(bytes));
-    rewriter.AddTag(FMetadataTagID, block, type);
+    std::optional<TStoredBlock> stored = StoredBlock(*source);
+    if (!stored) {
+        return;
+    }
+    if (const auto byteOrder = OutputByteOrder(*source)) {
+        // Turning the elements is its own inverse: file order to host order.
+        stored->Bytes = TiffDataInByteOrder(stored->Bytes, stored->DataType, *byteOrder);
+    }
+    rewriter.AddTag(
+        std::make_shared<TFoundTiffTag>(FMetadataTagID, stored->DataType, stored->Bytes));
 }
 
 void TSimpleTiffRewriteCallbackImpl::FilterOldTag(const ITiffDirectory& source, TTiffTagID tagID,

@@ -524,3 +524,62 @@ TEST(IPTCDataTIFF, TagOnlyInTheSecondDirectoryIsNotLoadedAndKept) {
         EXPECT_TRUE(loaded.GetPropertyStrings("Keywords").empty());
     }
 }
+
+// Photoshop keeps the digest of the IPTC among its resources in IFD0's tag
+// 34377. A digest of the IPTC as stored follows a change of it; one that was
+// already stale, resources that don't read cleanly and a save without change
+// leave the tag as it was.
+TEST(IPTCDataTIFF, DigestAmongThePhotoshopResourcesFollowsTheIPTC) {
+    const Bytes oldStored = Concat({Dataset(2, 25, "deep"), Bytes(3, 0)});
+    const Bytes resolution = ResBlock(0x03ED, Bytes(16, 1));
+    struct Case {
+        const char* What;
+        Bytes Resources;
+        std::uint32_t Count;
+        const char* City;
+        bool Updated;
+    };
+    const Bytes current = Concat({resolution, Digest(oldStored)});
+    const Case cases[] = {
+        {"current digest", current, static_cast<std::uint32_t>(current.size()), "Oslo", true},
+        {"current digest, no change", current, static_cast<std::uint32_t>(current.size()), nullptr,
+         false},
+        {"stale digest", Concat({Digest(ToBytes("older")), resolution}),
+         static_cast<std::uint32_t>(current.size()), "Oslo", false},
+        {"digest cut short", current, static_cast<std::uint32_t>(current.size() - 2), "Oslo",
+         false},
+    };
+    for (const TEndianness order : {TEndianness::SmallEndian, TEndianness::BigEndian}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.What);
+            const Bytes image = Concat(
+                {SmallTiff(order, {OffsetEntry(TagIDs::ttIPTC, TTiffDataType::tdLong, 3, 500),
+                                   OffsetEntry(TagIDs::ttPhotoshopResources,
+                                               TTiffDataType::tdUndefined, c.Count, 520)}),
+                 c.Resources});
+            TIPTCData data;
+            ASSERT_TRUE(LoadFrom(data, image));
+            if (c.City != nullptr) {
+                data.SetPropertyText("City", c.City);
+            }
+            TMemoryStream saved(SaveInto(data, image));
+            const auto parser = CreateTiffParser(saved);
+            const auto ifd0 = *parser->begin();
+            const auto iptc = ifd0->FindTag(TagIDs::ttIPTC);
+            ASSERT_TRUE(iptc);
+            const Bytes newStored =
+                TiffDataInByteOrder(iptc->GetData().GetBytes(), iptc->GetDataType(), order);
+            const auto resources = ifd0->FindTag(TagIDs::ttPhotoshopResources);
+            ASSERT_TRUE(resources);
+            const auto bytes = resources->GetData().GetBytes();
+            if (c.Updated) {
+                EXPECT_NE(newStored, oldStored);
+                EXPECT_EQ(Bytes(bytes.begin(), bytes.end()),
+                          Concat({resolution, Digest(newStored)}));
+            } else {
+                EXPECT_EQ(Bytes(bytes.begin(), bytes.end()),
+                          Bytes(c.Resources.begin(), c.Resources.begin() + c.Count));
+            }
+        }
+    }
+}

@@ -72,10 +72,10 @@ using TToolView = std::map<std::string, std::multiset<std::string>>;
 TToolView ExiftoolView(const fs::path& folder) {
     TToolView view;
     std::multiset<std::string>* current = nullptr;
-    for (std::string line :
-         Lines(RunAndCapture("exiftool -q -j -a -G1 -b -u -validate -warning -IPTC:all -Photoshop:all "
-                             "-Photoshop:PhotoshopThumbnail " +
-                             Quoted(folder)))) {
+    for (std::string line : Lines(RunAndCapture(
+             "exiftool -q -j -a -G1 -b -u -validate -warning -IPTC:all -Photoshop:all "
+             "-Photoshop:PhotoshopThumbnail " +
+             Quoted(folder)))) {
         if (line.ends_with(",")) {
             line.pop_back();
         }
@@ -181,6 +181,9 @@ TEST_P(IPTCDataInterop, WrittenValuesReadBackInOtherTools) {
     RunAndCapture("exiftool -q -overwrite_original -Make=Kestrel -XMP-dc:Title=Harbour "
                   "-IPTC:CodedCharacterSet=UTF8 -IPTC:CopyrightNotice=Old -IPTC:Keywords=old " +
                   Quoted(file));
+    // Photoshop's digest of the IPTC, which must stay current. exiftool takes
+    // the digest of the IPTC it found, so it is made once the IPTC is there.
+    RunAndCapture("exiftool -q -overwrite_original -IPTCDigest=new " + Quoted(file));
     const std::string warningsBefore = Warnings(file);
     const std::string otherBefore = OtherMetadata(file);
     const std::string pixelsBefore = Pixels(file);

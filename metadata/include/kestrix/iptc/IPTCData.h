@@ -138,7 +138,8 @@ public:
     // Copies the records (or shares the deferred block) of `source`; null clears.
     void Assign(const TIPTCData* source);
 
-    // Supplies IFD0's tag 33723 to the TIFF rewriter, replacing the old one there.
+    // Supplies IFD0's tag 33723 to the TIFF rewriter, replacing the old one there,
+    // and keeps the IPTC digest among IFD0's Photoshop resources current.
     ITiffRewriteCallback& GetTiffRewriteCallback() const { return *FTiffRewriteCallback; }
 
     // Typed access to the first dataset of a number (see TIPTCSection); every

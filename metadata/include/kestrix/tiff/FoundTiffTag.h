@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace Kestrix::Exif {
 
@@ -22,6 +23,9 @@ public:
     // and the count is data size / element size; without one, the data is one
     // zero-filled element.
     TFoundTiffTag(TTiffTagID id, TTiffDataType dataType, IStreamPersistEx* dataSource = nullptr);
+    // A tag outside any directory holding `hostData` (host byte order); the
+    // count is data size / element size.
+    TFoundTiffTag(TTiffTagID id, TTiffDataType dataType, std::span<const std::uint8_t> hostData);
 
     TTiffDataType GetDataType() const override { return FInfo.DataType; }
     std::shared_ptr<ITiffDirectory> GetParent() const override;

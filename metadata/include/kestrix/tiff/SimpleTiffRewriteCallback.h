@@ -3,6 +3,10 @@
 
 #include "kestrix/tiff/TiffRewriter.h"
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 namespace Kestrix::Exif {
 
 // The callback of the IPTC and XMP containers: their block goes into IFD0 as
@@ -18,6 +22,15 @@ public:
     TSimpleTiffRewriteCallbackImpl(IStreamPersistEx& owner, TTiffTagID metadataTagID,
                                    TTiffDataType newDataType = TTiffDataType::tdUndefined)
         : FOwner(owner), FMetadataTagID(metadataTagID), FNewDataType(newDataType) {}
+
+    // The tag as it goes into the file for the main image directory `source`:
+    // its type and its bytes as the file stores them. None when the owner is
+    // empty.
+    struct TStoredBlock {
+        TTiffDataType DataType;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::optional<TStoredBlock> StoredBlock(ITiffDirectory& source) const;
 
     IStreamPersistEx& GetOwner() const { return FOwner; }
     void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override;

@@ -26,6 +26,7 @@ inline constexpr std::uint16_t ttJPEGACTables = 0x0209;
 // Metadata carried in IFD0
 inline constexpr std::uint16_t ttXMP = 0x02BC;
 inline constexpr std::uint16_t ttIPTC = 0x83BB;
+inline constexpr std::uint16_t ttPhotoshopResources = 0x8649; // Adobe image resource blocks
 
 // Sub-directory pointers
 inline constexpr std::uint16_t ttSubIFDs = 0x014A; // reduced or alternative images
