@@ -1,6 +1,5 @@
 #include "IPTCResources.h"
 #include "kestrix/adobe/AdobeResBlockEnumerator.h"
-#include "kestrix/adobe/AdobeResBlockRebuild.h"
 #include "kestrix/base/MD5Digest.h"
 #include "kestrix/tiff/FoundTiffTag.h"
 #include "kestrix/tiff/TiffParser.h"
