@@ -53,7 +53,8 @@ bool IsExpectedToChange(const std::string& line) {
         "-IPTC:ObjectName=",
         "-IPTC:Keywords=",
         "-IPTC:CodedCharacterSet=",
-        "-ExifTool:Warning=IPTCDigest is not current",
+        // Photoshop's digest of the IPTC is kept current, so it changes with it.
+        "-Photoshop:IPTCDigest=",
     };
     for (const char* prefix : prefixes) {
         if (line.starts_with(prefix)) {
