@@ -14,8 +14,6 @@
 
 namespace Pictavo::Cli {
 
-// "SOI", "APP1", "SOF0", "DQT", ...; empty for markers without a name.
-std::string JPEGMarkerName(std::uint8_t marker);
 // SOF0..SOF15 but DHT, JPG and DAC: the segments that hold a frame header.
 bool IsJPEGFrameMarker(std::uint8_t marker);
 // A frame header (SOFn data); nothing when it is cut short.
