@@ -190,7 +190,8 @@ void ExpectSameImageAndTags(const fs::path& input, TSave save) {
         ExpectSameTags(before[i], after[i], added, input, output);
         if (added != 0) {
             ASSERT_TRUE(after[i].contains(added));
-            EXPECT_EQ(after[i].at(added).Type, "UNDEFINED");
+            // The IPTC container writes a new tag as LONG, as Photoshop does.
+            EXPECT_EQ(after[i].at(added).Type, save == TSave::IPTC ? "LONG" : "UNDEFINED");
             if (save == TSave::Callback) {
                 EXPECT_EQ(after[i].at(added).Count, "7");
             }
