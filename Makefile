@@ -2,7 +2,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test run gui screenshot clean format
+.PHONY: deps configure build test run gui screenshot package clean format
 
 deps:
 	@scripts/install-deps
@@ -58,8 +58,22 @@ screenshot: configure
 		QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" \
 		$(BUILD)/tests/pictavo_gui_tests readmeScreenshot
 
+# make package: the Debian packages in $(PACKAGE_BUILD)/ (pictavo, the
+# library and its development files), built for /usr with Debian's hardening
+# flags; install with apt-get install ./$(PACKAGE_BUILD)/pictavo_*.deb
+PACKAGE_BUILD ?= build-package
+
+package: deps
+	@CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+		LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+		cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_INSTALL_PREFIX=/usr -DPICTAVO_TESTS=OFF -DPICTAVO_BENCH=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/*.deb
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(PACKAGE_BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

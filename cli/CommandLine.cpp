@@ -410,4 +410,12 @@ int RunPictavoCli(std::span<const std::string> args, std::ostream& out, std::ost
     return RunCommand(*command, args.subspan(1), out, err, errIsTerminal);
 }
 
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const TCommand& command : Commands()) {
+        names.emplace_back(command.Name);
+    }
+    return names;
+}
+
 } // namespace Pictavo::Cli

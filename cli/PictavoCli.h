@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Pictavo::Cli {
 
@@ -21,5 +22,13 @@ inline constexpr const char* ProgramName = "pictavo-cli";
 // whether a progress line may be kept on the error stream.
 int RunPictavoCli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
                   bool errIsTerminal = false);
+
+// The commands, in the order the help lists them; "COMMAND --help" prints each
+// one's help.
+std::vector<std::string> CommandNames();
+
+// The manual page pictavo-cli(1), made from the texts --version, --help and
+// each command's --help print.
+void WriteManPage(std::ostream& out);
 
 } // namespace Pictavo::Cli
