@@ -3,13 +3,16 @@
 #   pictavo                 the programs, their manual pages, the desktop entry
 #   libkestrix-exif<soname> the shared library
 #   libkestrix-exif-dev     headers, static library, CMake package, pkg-config
-# Run-time dependencies come from dpkg-shlibdeps. The packages have no
+# Run-time dependencies come from dpkg-shlibdeps. The program's package has no
 # maintainer scripts: dpkg's triggers update the desktop and icon caches, so
-# installing writes nothing besides the packages' own files.
+# installing it writes nothing besides its own files. The library's package
+# refreshes the loader's cache (ldconfig), as every shared library does.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pictavo)
 set(CPACK_PACKAGE_VENDOR "Pictavo")
-set(CPACK_PACKAGE_CONTACT "Pictavo developers <pictavo@localhost>")
+set(PICTAVO_PACKAGE_MAINTAINER "Pictavo developers <pictavo@example.org>"
+    CACHE STRING "The Maintainer field of the Debian packages")
+set(CPACK_PACKAGE_CONTACT ${PICTAVO_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # The install scripts then see the final prefix (the pkg-config file names it)
@@ -37,6 +40,12 @@ command-line tool, with its manual page.")
 
 set(CPACK_DEBIAN_KESTRIXLIBRARY_PACKAGE_NAME libkestrix-exif${KESTRIX_SONAME_VERSION})
 set(CPACK_DEBIAN_KESTRIXLIBRARY_PACKAGE_SECTION libs)
+# A shlibs file, so that packages built against the library depend on this
+# version or a later one, and the loader's cache refreshed by dpkg's trigger.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_KESTRIXLIBRARY_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_LIST_DIR}/libkestrix-exif/triggers)
 set(CPACK_COMPONENT_KESTRIXLIBRARY_DESCRIPTION
     "EXIF, IPTC and XMP metadata of JPEG, TIFF and PSD files (library)\n\
 Kestrix reads and writes the metadata of JPEG, TIFF and Photoshop files\n\
