@@ -16,7 +16,7 @@ TEST(CliManPageTest, PageSaysWhatEveryHelpPrints) {
     }
     std::ostringstream source;
     WriteManPage(source);
-    const auto rendered = ManPageSupport::RenderManPage(source.str(), "cli-manpage");
+    const auto rendered = ManPageSupport::RenderManPage(source.str());
     EXPECT_EQ(rendered.Warnings, "");
     const std::string page = Collapsed(rendered.Text);
 

@@ -23,10 +23,13 @@ inline bool GroffInstalled() {
 }
 
 // ASCII output without bold or underline, and lines long enough that no
-// paragraph wraps or hyphenates.
-inline TRenderedPage RenderManPage(const std::string& source, const std::string& scratchName) {
+// paragraph wraps or hyphenates. The scratch folder is the running test's own,
+// as ctest runs tests side by side.
+inline TRenderedPage RenderManPage(const std::string& source) {
     using InteropSupport::Quoted;
-    const auto folder = InteropSupport::FreshScratchFolder(scratchName);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto folder = InteropSupport::FreshScratchFolder(
+        std::string("manpage-") + test->test_suite_name() + "-" + test->name());
     const auto page = folder / "page.1";
     const auto warnings = folder / "warnings.txt";
     std::ofstream(page, std::ios::binary) << source;

@@ -14,7 +14,7 @@ using ManPageSupport::Collapsed;
 std::string Rendered(const TManPage& page, std::string& warnings) {
     std::ostringstream source;
     WriteManPage(page, source);
-    const auto rendered = ManPageSupport::RenderManPage(source.str(), "manpage-generic");
+    const auto rendered = ManPageSupport::RenderManPage(source.str());
     warnings = rendered.Warnings;
     return rendered.Text;
 }
