@@ -35,8 +35,8 @@ set(CPACK_DEBIAN_PICTAVO_PACKAGE_NAME pictavo)
 set(CPACK_COMPONENT_PICTAVO_DESCRIPTION
     "Stamps chosen EXIF, IPTC and XMP values into JPEG, TIFF and PSD files\n\
 Pictavo writes a chosen set of metadata values into many photos at once,\n\
-without touching their image data. This package holds pictavo-cli, the\n\
-command-line tool, with its manual page.")
+without touching their image data. This package holds the desktop program\n\
+pictavo and the command-line tool pictavo-cli, with their manual pages.")
 
 set(CPACK_DEBIAN_KESTRIXLIBRARY_PACKAGE_NAME libkestrix-exif${KESTRIX_SONAME_VERSION})
 set(CPACK_DEBIAN_KESTRIXLIBRARY_PACKAGE_SECTION libs)

@@ -10,6 +10,7 @@
 # -D LIBDIR, MANDIR   the install folders, relative to the prefix
 # -D CXX              the compiler; CXX_FLAGS extra flags (sanitizers)
 # -D LAUNCHER         compiler launcher (ccache), may be empty
+# -D DESKTOP          1 when the desktop program is built
 
 # What exiftool reads from the sample's IPTC: City "Zürich", Keywords "lake, mountains".
 set(expected "City: Zürich\nKeywords: lake mountains\n")
@@ -46,10 +47,23 @@ foreach(installed bin/pictavo-cli ${MANDIR}/man1/pictavo-cli.1.gz include/kestri
         message(FATAL_ERROR "not installed: ${installed}")
     endif()
 endforeach()
-run(COMMAND ${prefix}/bin/pictavo-cli --version OUTPUT version)
-if(NOT version STREQUAL "pictavo-cli ${VERSION}\n")
-    message(FATAL_ERROR "pictavo-cli --version printed '${version}'")
+set(programs pictavo-cli)
+if(DESKTOP)
+    list(APPEND programs pictavo)
+    foreach(installed ${MANDIR}/man1/pictavo.1.gz share/applications/pictavo.desktop
+            share/icons/hicolor/128x128/apps/pictavo.png)
+        if(NOT EXISTS ${prefix}/${installed})
+            message(FATAL_ERROR "not installed: ${installed}")
+        endif()
+    endforeach()
 endif()
+# --version needs no display, also from the desktop program.
+foreach(program IN LISTS programs)
+    run(COMMAND ${prefix}/bin/${program} --version OUTPUT version)
+    if(NOT version STREQUAL "${program} ${VERSION}\n")
+        message(FATAL_ERROR "${program} --version printed '${version}'")
+    endif()
+endforeach()
 
 # find_package(Kestrix): the prefix is all the consumer is told.
 set(consumer_build ${WORK_DIR}/cmake-consumer)
