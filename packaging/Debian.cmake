@@ -32,6 +32,11 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(KESTRIX_SONAME_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 
 set(CPACK_DEBIAN_PICTAVO_PACKAGE_NAME pictavo)
+# Qt loads its platform plugins (xcb, wayland) at run time, so dpkg-shlibdeps
+# cannot see them; without them the window cannot open.
+if(TARGET pictavo)
+    set(CPACK_DEBIAN_PICTAVO_PACKAGE_DEPENDS "qt6-qpa-plugins")
+endif()
 set(CPACK_COMPONENT_PICTAVO_DESCRIPTION
     "Stamps chosen EXIF, IPTC and XMP values into JPEG, TIFF and PSD files\n\
 Pictavo writes a chosen set of metadata values into many photos at once,\n\
