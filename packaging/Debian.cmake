@@ -60,7 +60,7 @@ set(CPACK_DEBIAN_KESTRIXDEVELOPMENT_PACKAGE_NAME libkestrix-exif-dev)
 set(CPACK_DEBIAN_KESTRIXDEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_KESTRIXDEVELOPMENT_DEPENDS KestrixLibrary)
 # The static library needs the headers and libraries of its dependencies.
-set(CPACK_DEBIAN_KESTRIXDEVELOPMENT_PACKAGE_DEPENDS "libxml2-dev")
+set(CPACK_DEBIAN_KESTRIXDEVELOPMENT_PACKAGE_DEPENDS "libxml2-dev, libturbojpeg0-dev, libssl-dev")
 set(CPACK_COMPONENT_KESTRIXDEVELOPMENT_DESCRIPTION
     "EXIF, IPTC and XMP metadata of JPEG, TIFF and PSD files (development)\n\
 Kestrix reads and writes the metadata of JPEG, TIFF and Photoshop files\n\
