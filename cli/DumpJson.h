@@ -8,6 +8,7 @@
 #include "JsonWriter.h"
 #include "kestrix/adobe/AdobeResBlockEnumerator.h"
 #include "kestrix/platform/Streams.h"
+#include "kestrix/tiff/TiffTypes.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +36,15 @@ void DumpPSDJson(Kestrix::Exif::TStream& stream, TJsonWriter& json);
 // One value each: an object.
 // The TIFF structure whose header is at the stream's position; its offsets
 // count from that header, which lies at `fileOffset` in the file when known.
+// `imageFile` is set when the structure is a TIFF image file of its own.
 void DumpTiffJson(Kestrix::Exif::TStream& stream, TJsonWriter& json,
-                  std::optional<std::int64_t> fileOffset);
+                  std::optional<std::int64_t> fileOffset, bool imageFile = false);
+// The member "maker_note" of the open tiff object, when the structure at the
+// stream's position has a maker note.
+void DumpMakerNoteJson(Kestrix::Exif::TStream& stream, TJsonWriter& json, bool imageFile);
+// A TIFF value (host byte order) as the members "value" or "hex".
+void TiffValueJson(TJsonWriter& json, Kestrix::Exif::TTiffDataType type,
+                   std::span<const std::uint8_t> data);
 // Resource blocks of a PSD file or an Adobe APP13 segment: an object whose
 // "blocks" lists them.
 void DumpAdobeBlocksJson(Kestrix::Exif::IAdobeResBlockEnumerator& blocks, TJsonWriter& json);

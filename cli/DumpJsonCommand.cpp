@@ -33,7 +33,8 @@ fields converted). Keys, by object; a key whose value is missing is left out:
   block     "id", "name", "data_size", "cut_short" (true when the block ends
             early), "iptc" (iptc), "exif" (tiff), "xmp" (xmp)
   tiff      "file_offset" (where its header is, when known), "byte_order"
-            ("II" or "MM"), "directories": [directory], "error"
+            ("II" or "MM"), "directories": [directory], "error",
+            "maker_note" (maker note)
   directory "name" ("IFD0", "IFD1", ..., "Exif", "GPS", "Interoperability"
             or the pointer tag as "0xHHHH"), "index" (main chain) or
             "pointer_tag" (sub-directory), "offset" (from the TIFF
@@ -49,6 +50,11 @@ fields converted). Keys, by object; a key whose value is missing is left out:
             4096 elements or bytes); "iptc" (iptc) and "xmp" (xmp) for
             tags 33723 and 700; "sub_directory" (directory) for pointer
             tags; "error" when the entry is malformed or its data unreadable
+  maker note "offset" and "size" (of tag 0x927C's data), "layout"
+            ("Canon", "NikonType3", ...; left out when no layout fits and
+            the bytes are kept as they are), "byte_order", "offsets_from"
+            ("tiff_header", "maker_note", "inner_tiff_header"),
+            "load_errors", "tags": [tag]
   iptc      "encoding" ("UTF-8" or "Windows-1252"), "datasets": [dataset],
             "trailing_bytes" and "trailing_hex" (bytes that are no dataset)
   dataset   "record", "dataset", "length", then "value" (text, or a number
@@ -100,7 +106,7 @@ void DumpGraphicJson(TStream& stream, std::ostream& out) {
         json.EndObject();
     } else {
         json.Key("tiff");
-        DumpTiffJson(stream, json, 0);
+        DumpTiffJson(stream, json, 0, true);
     }
     json.EndObject().Finish();
     out << text.str();

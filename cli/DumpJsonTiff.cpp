@@ -59,7 +59,9 @@ template <typename TPart> void Fractions(TJsonWriter& json, std::span<const std:
     });
 }
 
-void TagValue(TJsonWriter& json, TTiffDataType type, std::span<const std::uint8_t> data) {
+} // namespace
+
+void TiffValueJson(TJsonWriter& json, TTiffDataType type, std::span<const std::uint8_t> data) {
     switch (type) {
     case TTiffDataType::tdAscii: {
         const std::string_view chars(reinterpret_cast<const char*>(data.data()), data.size());
@@ -91,6 +93,8 @@ void TagValue(TJsonWriter& json, TTiffDataType type, std::span<const std::uint8_
         return Numbers<double>(json, data);
     }
 }
+
+namespace {
 
 class TTiffJsonDumper {
 public:
@@ -159,7 +163,7 @@ private:
                 TiffDataInByteOrder(BlockBytes(*tag), tag->GetDataType(), FParser.GetEndianness()),
                 FJson);
         } else {
-            TagValue(FJson, entry.DataType, BlockBytes(*tag));
+            TiffValueJson(FJson, entry.DataType, BlockBytes(*tag));
         }
         if (IsSubDirectoryPointer(entry.ID, entry.DataType, entry.ElementCount)) {
             FJson.Key("sub_directory");
@@ -200,7 +204,9 @@ private:
 
 } // namespace
 
-void DumpTiffJson(TStream& stream, TJsonWriter& json, std::optional<std::int64_t> fileOffset) {
+void DumpTiffJson(TStream& stream, TJsonWriter& json, std::optional<std::int64_t> fileOffset,
+                  bool imageFile) {
+    const std::int64_t start = stream.GetPosition();
     json.BeginObject();
     if (fileOffset) {
         json.Member("file_offset", *fileOffset);
@@ -214,6 +220,8 @@ void DumpTiffJson(TStream& stream, TJsonWriter& json, std::optional<std::int64_t
     }
     json.Member("byte_order", parser->GetEndianness() == TEndianness::BigEndian ? "MM" : "II");
     ListGuarded(json, "directories", [&] { TTiffJsonDumper(*parser, json).DumpChain(); });
+    stream.SetPosition(start);
+    DumpMakerNoteJson(stream, json, imageFile);
     json.EndObject();
 }
 

@@ -6,6 +6,7 @@
 #include "JsonWriter.h"
 #include "kestrix/tiff/TiffTagIDs.h"
 #include "support/AdobeBytes.h"
+#include "support/ExifBlock.h"
 #include "support/JPEGBytes.h"
 #include "support/TiffBytes.h"
 
@@ -60,6 +61,18 @@ Bytes TiffWithEverything() {
     tiff.Put(200, "Maker").Long(208, 72).Long(212, 1).Put(216, Concat({CityDataset, {0}}));
     tiff.Put(300, Packet).Put(2000, Bytes(10000, 0));
     return tiff.Get();
+}
+
+// A JPEG whose Exif block holds a big-endian Nikon maker note with its own TIFF header at byte
+// 10, in a little-endian block.
+Bytes JPEGWithNikonMakerNote() {
+    const Bytes header = {'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8};
+    const Bytes makerNote = MakerNoteDirectory(
+        header, {Ascii(0x0004, "FINE"), Short(0x0002, {0, 200})}, TEndianness::BigEndian, -10);
+    TExifBlock block;
+    block.Add(TExifBlock::Ifd0, Ascii(0x010F, "NIKON CORPORATION"));
+    block.Add(TExifBlock::Exif, ByteEntry(0x927C, 7, makerNote));
+    return JPEGWithExif(block.Build());
 }
 
 class DumpJsonTest : public CliTest {
@@ -225,13 +238,26 @@ void CollectKeys(const json& value, std::set<std::string>& keys) {
 }
 
 // Every key the listings above use is explained in 'dump --help'.
+TEST_F(DumpJsonTest, MakerNoteWithItsLayoutAndEntries) {
+    const json dump = DumpJson(JPEGWithNikonMakerNote());
+    const json& makerNote = Find(dump["jpeg"]["segments"], "name", "APP1")["exif"]["maker_note"];
+    EXPECT_EQ(makerNote["layout"], "NikonType3");
+    EXPECT_EQ(makerNote["byte_order"], "MM");
+    EXPECT_EQ(makerNote["offsets_from"], "inner_tiff_header");
+    EXPECT_EQ(makerNote["load_errors"], json::array());
+    EXPECT_EQ(makerNote["tags"], json::parse(R"([
+        {"id": 2, "type": "SHORT", "type_code": 3, "count": 2, "value": [0, 200]},
+        {"id": 4, "type": "ASCII", "type_code": 2, "count": 5, "value": "FINE"}])"));
+}
+
 TEST_F(DumpJsonTest, HelpNamesEveryKey) {
     const TRunResult help = RunCli({"dump", "--help"});
     ASSERT_EQ(help.Status, ExitSuccess);
     std::set<std::string> keys;
     for (const Bytes& bytes :
          {ReadFileBytes(SamplePath), JPEGWithXMP(), PSDWith(ResBlock(AdobeResXMP, ToBytes(Packet))),
-          TiffWithEverything(), Concat({ToBytes(PSDHeaderPrefix), {0, 3}})}) {
+          TiffWithEverything(), Concat({ToBytes(PSDHeaderPrefix), {0, 3}}),
+          JPEGWithNikonMakerNote()}) {
         CollectKeys(DumpJson(bytes), keys);
     }
     EXPECT_GT(keys.size(), 40u);

@@ -12,8 +12,9 @@
 # -D LAUNCHER         compiler launcher (ccache), may be empty
 # -D DESKTOP          1 when the desktop program is built
 
-# What exiftool reads from the sample's IPTC: City "Zürich", Keywords "lake, mountains".
-set(expected "City: Zürich\nKeywords: lake mountains\n")
+# What exiftool reads from the sample: Make "Pictavo", Model "Sample Camera" (EXIF IFD0);
+# City "Zürich", Keywords "lake, mountains" (IPTC).
+set(expected "Make: Pictavo\nModel: Sample Camera\nCity: Zürich\nKeywords: lake mountains\n")
 
 function(run)
     cmake_parse_arguments(RUN "" "OUTPUT" "COMMAND" ${ARGN})

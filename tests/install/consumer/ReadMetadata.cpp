@@ -1,6 +1,8 @@
 // A program of a library user: built outside the project against the
-// installed headers and library, it prints a JPEG's IPTC city and keywords.
+// installed headers and library, it prints a JPEG's camera make and model
+// (EXIF) and its IPTC city and keywords.
 #include <iostream>
+#include <kestrix/Exif.h>
 #include <kestrix/IPTC.h>
 #include <string>
 
@@ -10,9 +12,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace Kestrix::Exif;
+    TExifData exif;
     TIPTCData iptc;
     try {
-        if (!iptc.LoadFromGraphic(std::string(argv[1]))) {
+        if (!exif.LoadFromGraphic(std::string(argv[1])) ||
+            !iptc.LoadFromGraphic(std::string(argv[1]))) {
             std::cerr << argv[1] << ": no JPEG, PSD or TIFF image\n";
             return 1;
         }
@@ -20,6 +24,9 @@ int main(int argc, char** argv) {
         std::cerr << argv[1] << ": " << error.what() << '\n';
         return 1;
     }
+    const TExifSection& general = exif.GetSection(TExifSectionKind::esGeneral);
+    std::cout << "Make: " << general.GetStringValue(TagIDs::ttMake) << '\n';
+    std::cout << "Model: " << general.GetStringValue(TagIDs::ttModel) << '\n';
     std::cout << "City: " << iptc.GetStringValue(IPTCApplicationRecord, IPTCTags::City) << '\n';
     std::vector<std::string> keywords;
     iptc.GetKeywords(keywords);

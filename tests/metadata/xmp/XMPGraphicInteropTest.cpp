@@ -77,11 +77,6 @@ TFileState Read(const fs::path& file) {
 
 void ExpectNoNewWarnings(const TFileState& before, const TFileState& after) {
     for (const std::string& warning : after.Warnings) {
-        // The TIFF rewriter lays tag data out without aligning it to even offsets; that is its
-        // own matter, and it comes from every rewrite of a TIFF, not from the packet.
-        if (warning.starts_with("[minor] Odd offset for IFD0 tag")) {
-            continue;
-        }
         EXPECT_TRUE(before.Warnings.contains(warning)) << "new: " << warning;
     }
 }
