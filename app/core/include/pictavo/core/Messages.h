@@ -20,5 +20,12 @@ inline constexpr const char* SNoDamagedCopy = "%s: %s; no copy of the file could
 inline constexpr const char* SCellCut = "the %s of %s was cut to %zu bytes in %s";
 inline constexpr const char* SUpdateMultipleFiles = "Update multiple files?";
 inline constexpr const char* SOutOfMemory = "Out of memory";
+inline constexpr const char* SUnknownImageType =
+    "\"%s\" is not an image type Pictavo reads: .jpg, .jpeg, .tif, .tiff or .psd";
+inline constexpr const char* SNoUserFolders =
+    "Cannot tell where your desktop files are: neither XDG_DATA_HOME nor HOME is set";
+inline constexpr const char* SNoExecutablePath = "Cannot tell the path of the running program";
+inline constexpr const char* SCannotDeleteFile = "Cannot delete file \"%s\"";
+inline constexpr const char* SPathNotInEntry = "A desktop entry cannot name the program at %s";
 
 } // namespace Pictavo::Core::Messages
