@@ -33,6 +33,9 @@ Commands:
                               into every FILE
   defaults show|set|check|uncheck ...
                               show and edit the field table's defaults
+  register [--remove] EXTENSION...
+                              make the desktop program open these image
+                              types from the file manager, or give them back
 
 Options:
   -h, --help    show this help, or a command's help after the command
@@ -147,6 +150,37 @@ Options:
   --table FILE  the field table (default: as for stamp); made when missing
   --json        show prints one JSON object
   -h, --help    show this help
+)";
+
+constexpr std::string_view RegisterHelp =
+    R"(Usage: pictavo-cli register [--program FILE] EXTENSION...
+       pictavo-cli register --remove EXTENSION...
+
+Makes the desktop program 'pictavo' the application that opens files of
+these types for you, as its "Register Ap" dialog does. Opening such a file
+from the file manager then STAMPS it with the field table's checked defaults.
+
+EXTENSION is one of .jpg, .jpeg, .tif, .tiff and .psd (the dot may be left
+out; case does not matter); any other is refused and nothing is written.
+Types are registered by MIME type: .jpg and .jpeg are both image/jpeg, .tif
+and .tiff both image/tiff.
+
+What is written, for you only and without root:
+  $XDG_DATA_HOME/applications/pictavo.desktop   (~/.local/share by default)
+      naming the program by its absolute path and the registered types
+  $XDG_DATA_HOME/icons/hicolor/128x128/apps/pictavo.png
+  $XDG_CONFIG_HOME/mimeapps.list                (~/.config by default)
+      pictavo.desktop first for each type under [Default Applications];
+      every other line is kept
+
+Options:
+  --remove        give the types back: pictavo.desktop leaves their lists
+                  (the application that opened them before does again) and
+                  the entry and icon go with the last type; nothing else is
+                  touched
+  --program FILE  the desktop program to name (default: pictavo beside
+                  pictavo-cli)
+  -h, --help      show this help
 )";
 
 // What a command accepts besides -h/--help: options that stand alone and
@@ -321,6 +355,18 @@ int Defaults(const TCommandArgs& args, TCommandContext& context) {
     return ExitSuccess;
 }
 
+int Register(const TCommandArgs& args, TCommandContext&) {
+    if (args.Positional.empty()) {
+        throw EUsageError("register: missing EXTENSION");
+    }
+    const TRegisterOptions options{args.Positional, args.Has("--remove"), args.Value("--program")};
+    if (options.Remove && options.ProgramPath) {
+        throw EUsageError("register: --program goes without --remove");
+    }
+    RunRegister(options);
+    return ExitSuccess;
+}
+
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands{
         {"get", Get, WriteGetHelp, {{"--json"}, {}}},
@@ -337,6 +383,10 @@ const std::vector<TCommand>& Commands() {
          Defaults,
          [](std::ostream& out) { out << DefaultsHelp; },
          {{"--json"}, {"--table"}}},
+        {"register",
+         Register,
+         [](std::ostream& out) { out << RegisterHelp; },
+         {{"--remove"}, {"--program"}}},
     };
     return commands;
 }

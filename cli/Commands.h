@@ -57,6 +57,13 @@ struct TDefaultsOptions {
     bool Json = false;
 };
 
+struct TRegisterOptions {
+    std::vector<std::string> Extensions;
+    bool Remove = false;
+    // The desktop program to name; by default the one beside pictavo-cli.
+    std::optional<std::string> ProgramPath;
+};
+
 void RunGet(const TGetOptions& options, std::ostream& out);
 // Every name is checked and every value set before the file is saved, so a
 // failure leaves the file as it was.
@@ -67,6 +74,9 @@ void RunDump(const std::string& fileName, std::ostream& out);
 int RunStamp(const TStampOptions& options, std::ostream& out, std::ostream& err);
 // Every argument is checked before the table is read or written.
 void RunDefaults(const TDefaultsOptions& options, std::ostream& out, std::ostream& err);
+// Registers the extensions' image types for this user, or gives them back.
+// Every extension is checked before anything is written.
+void RunRegister(const TRegisterOptions& options);
 // The same listing as one JSON document (see DumpJsonHelp).
 void RunDumpJson(const std::string& fileName, std::ostream& out);
 

@@ -156,12 +156,19 @@ std::string RenderDesktopEntry(const std::string& executablePath,
                                const std::vector<std::string>& mimeTypes) {
     std::string entry;
     for (const std::string_view line : SplitLines(DesktopEntryTemplate())) {
-        if (line.starts_with(MimeTypeKey)) {
-            continue;
-        }
         if (line.starts_with(ExecKey)) {
             entry += std::string(ExecKey) + ExecArgument(executablePath) + " %F\n";
         } else {
+            entry += std::string(line) + "\n";
+        }
+    }
+    return WithMimeTypes(entry, mimeTypes);
+}
+
+std::string WithMimeTypes(std::string_view entryText, const std::vector<std::string>& mimeTypes) {
+    std::string entry;
+    for (const std::string_view line : SplitLines(entryText)) {
+        if (!line.starts_with(MimeTypeKey)) {
             entry += std::string(line) + "\n";
         }
     }
@@ -256,8 +263,8 @@ void TFreedesktopRegistration::Apply(const TRegistrationChange& change) {
     const std::string entryPath = FSite.DesktopEntryPath();
     const bool entryExists = FileExists(entryPath);
     // The entry records the types this program registered.
-    std::vector<std::string> kept =
-        entryExists ? ReadEntryMimeTypes(ReadTextFile(entryPath)) : std::vector<std::string>();
+    const std::string entryText = entryExists ? ReadTextFile(entryPath) : std::string();
+    std::vector<std::string> kept = ReadEntryMimeTypes(entryText);
     for (const std::string& type : registered) {
         if (!Contains(kept, type)) {
             kept.push_back(type);
@@ -267,9 +274,14 @@ void TFreedesktopRegistration::Apply(const TRegistrationChange& change) {
 
     // The entry and its icon first: a default must name an entry that exists.
     if (!kept.empty()) {
-        const std::string entry = RenderDesktopEntry(FSite.ExecutablePath, kept);
-        ReplaceUserFile(FSite.IconPath(), ProgramIconPng());
-        WriteTextFile(entryPath, entry);
+        if (registered.empty()) {
+            // Giving types back changes only the list of types.
+            WriteTextFile(entryPath, WithMimeTypes(entryText, kept));
+        } else {
+            const std::string entry = RenderDesktopEntry(FSite.ExecutablePath, kept);
+            ReplaceUserFile(FSite.IconPath(), ProgramIconPng());
+            WriteTextFile(entryPath, entry);
+        }
     }
     const std::string mimeAppsPath = FSite.MimeAppsPath();
     const std::string before =

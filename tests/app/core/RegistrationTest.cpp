@@ -199,7 +199,12 @@ TEST_F(RegistrationTest, XdgMimeFindsTheProgramUntilEachTypeIsGivenBack) {
     EXPECT_EQ(QueryDefault("image/tiff"), "pictavo.desktop\n");
     EXPECT_EQ(QueryDefault("image/png"), "viewer.desktop\n");
 
-    Apply({}, {".jpeg"}); // the same type as .jpg
+    // The same type as .jpg; giving types back leaves the program the entry names.
+    TFreedesktopSite elsewhere = Site();
+    elsewhere.ExecutablePath = "/elsewhere/pictavo";
+    TFreedesktopRegistration(elsewhere).Apply({{}, {".jpeg"}});
+    EXPECT_NE(FileText(Site().DesktopEntryPath()).find("\nExec=" + Site().ExecutablePath + " %F\n"),
+              std::string::npos);
     EXPECT_EQ(QueryDefault("image/jpeg"), "viewer.desktop\n");
     EXPECT_EQ(QueryDefault("image/tiff"), "pictavo.desktop\n");
     EXPECT_EQ(ReadEntryMimeTypes(FileText(Site().DesktopEntryPath())), Strings{"image/tiff"});

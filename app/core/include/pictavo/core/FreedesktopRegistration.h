@@ -38,6 +38,9 @@ TFreedesktopSite CurrentFreedesktopSite(const std::string& programPath);
 std::string RenderDesktopEntry(const std::string& executablePath,
                                const std::vector<std::string>& mimeTypes);
 
+// The entry with its MimeType key naming the types (none: no key).
+std::string WithMimeTypes(std::string_view entryText, const std::vector<std::string>& mimeTypes);
+
 // The MIME types of an entry's MimeType key; none without one.
 std::vector<std::string> ReadEntryMimeTypes(std::string_view entryText);
 
