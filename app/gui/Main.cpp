@@ -4,6 +4,7 @@
 #include "ErrorReport.h"
 #include "Help.h"
 #include "MainWindow.h"
+#include "RegistrationDialog.h"
 #include "pictavo/core/FieldTableStore.h"
 
 #include <QIcon>
@@ -37,9 +38,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     TMainWindow window(tablePath);
-    // "Register Ap" stays disabled until a registration dialog is handed over
-    // here with window.SetRegistrationDialog(dialog), created hidden with the
-    // window as its parent.
+    // Created hidden after the window, owned by it; its rows start afresh on
+    // every start.
+    auto* registration = new TRegistrationDialog(TRegistrationDialog::ForRunningProgram(), &window);
+    window.SetRegistrationDialog(registration);
 
     // Qt took its own options out of argv; the rest are files, as given.
     window.StampStartFiles(std::vector<std::string>(argv + 1, argv + argc));

@@ -6,6 +6,7 @@
 
 #include "ErrorReport.h"
 #include "FieldTableModel.h"
+#include "GuiTestSupport.h"
 #include "pictavo/core/FieldTableStore.h"
 #include "pictavo/core/ImageMetadata.h"
 #include "pictavo/core/IniFile.h"
@@ -54,39 +55,6 @@ std::string ReadField(const std::string& fileName, const std::string& fieldName)
     metadata.Load(fileName);
     return metadata.GetRowText(metadata.Resolve(fieldName));
 }
-
-// Answers every message box that opens with `answer` and keeps what it said.
-class TMessageBoxAnswerer {
-public:
-    explicit TMessageBoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok)
-        : FAnswer(answer) {
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { AnswerOpenBoxes(); });
-        FTimer.start(5);
-    }
-    void SetAnswer(QMessageBox::StandardButton answer) { FAnswer = answer; }
-    QStringList Texts;
-    QStringList Details;
-
-private:
-    void AnswerOpenBoxes() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(widget);
-            if (box == nullptr || !box->isVisible() || box->property("answered").toBool()) {
-                continue;
-            }
-            box->setProperty("answered", true);
-            Texts << box->text();
-            Details << box->informativeText();
-            QAbstractButton* button = box->button(FAnswer);
-            if (button == nullptr) {
-                button = box->buttons().constFirst();
-            }
-            button->click();
-        }
-    }
-    QMessageBox::StandardButton FAnswer;
-    QTimer FTimer;
-};
 
 class TMainWindowTest : public QObject {
     Q_OBJECT
