@@ -21,6 +21,10 @@ The field table is Pictavo.dat beside the program when a writable one is there,
 else in $XDG_CONFIG_HOME/Pictavo/ (~/.config/Pictavo/ by default), shared with
 'pictavo-cli stamp' and 'pictavo-cli defaults'.
 
+"Register Ap" makes Pictavo the program that opens JPEG, TIFF and Photoshop
+files from the file manager, for you only (as 'pictavo-cli register' does):
+opening such a file then stamps it.
+
 Options:
   -h, --help    show this help
   --version     show the version
