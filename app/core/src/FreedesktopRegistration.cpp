@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <ranges>
 
 namespace Pictavo::Core {
 
@@ -47,11 +46,13 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 // "a;b;" -> {a, b}; empty items are dropped.
 std::vector<std::string> SplitList(std::string_view value) {
     std::vector<std::string> items;
-    for (const auto part : std::views::split(value, ';')) {
-        const std::string_view item = Trim(std::string_view(part.begin(), part.end()));
+    while (!value.empty()) {
+        const auto end = value.find(';');
+        const std::string_view item = Trim(value.substr(0, end));
         if (!item.empty()) {
             items.emplace_back(item);
         }
+        value = end == std::string_view::npos ? std::string_view() : value.substr(end + 1);
     }
     return items;
 }
