@@ -185,7 +185,7 @@ Options:
 
 // What a command accepts besides -h/--help: options that stand alone and
 // options that take a value ("--table FILE", "--table=FILE", "-j4").
-struct TOptionSpec {
+struct TAcceptedOptions {
     std::vector<std::string_view> Flags;
     std::vector<std::string_view> Valued;
 };
@@ -212,7 +212,7 @@ bool Contains(const std::vector<std::string_view>& names, std::string_view name)
 }
 
 // Options may stand anywhere before "--"; a lone "-" is a file name.
-TCommandArgs ParseCommandArgs(std::span<const std::string> args, const TOptionSpec& spec) {
+TCommandArgs ParseCommandArgs(std::span<const std::string> args, const TAcceptedOptions& accepted) {
     TCommandArgs result;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -223,18 +223,18 @@ TCommandArgs ParseCommandArgs(std::span<const std::string> args, const TOptionSp
             optionsEnded = true;
         } else if (arg == "-h" || arg == "--help") {
             result.Help = true;
-        } else if (Contains(spec.Flags, arg)) {
+        } else if (Contains(accepted.Flags, arg)) {
             result.Flags.push_back(arg);
-        } else if (Contains(spec.Valued, arg)) {
+        } else if (Contains(accepted.Valued, arg)) {
             if (i + 1 == args.size()) {
                 throw EUsageError("option '" + arg + "' needs a value");
             }
             result.Values.emplace_back(arg, args[++i]);
         } else if (const auto equals = arg.find('=');
                    arg.starts_with("--") && equals != std::string::npos &&
-                   Contains(spec.Valued, std::string_view(arg).substr(0, equals))) {
+                   Contains(accepted.Valued, std::string_view(arg).substr(0, equals))) {
             result.Values.emplace_back(arg.substr(0, equals), arg.substr(equals + 1));
-        } else if (!arg.starts_with("--") && Contains(spec.Valued, arg.substr(0, 2))) {
+        } else if (!arg.starts_with("--") && Contains(accepted.Valued, arg.substr(0, 2))) {
             result.Values.emplace_back(arg.substr(0, 2), arg.substr(2));
         } else {
             throw EUsageError("unknown option '" + arg + "'");
@@ -256,7 +256,7 @@ struct TCommand {
     // Runs the command and returns its exit status.
     std::function<int(const TCommandArgs&, TCommandContext&)> Run;
     std::function<void(std::ostream& out)> WriteHelp;
-    TOptionSpec Options;
+    TAcceptedOptions Options;
 };
 
 void WriteGetHelp(std::ostream& out) {

@@ -141,14 +141,14 @@ TEST(MakerNoteInterop, EveryLayoutReadsAsExiftoolDecodesIt) {
     for (const TLayoutCase& c : LayoutCases) {
         for (const TEndianness exifOrder : {LE, BE}) {
             SCOPED_TRACE(std::string(c.Name) + (exifOrder == LE ? " in II" : " in MM"));
-            TMakerNoteSpec spec = c.Spec;
+            TMakerNoteShape shape = c.Shape;
             if (!c.ExpectedEndianness) {
-                spec.Endianness = exifOrder;
+                shape.Endianness = exifOrder;
             }
             const fs::path file =
                 folder / (std::string(c.Name) + (exifOrder == LE ? "-ii" : "-mm") + ".jpg");
             const Bytes jpeg = JPEGWithExif(
-                BlockWith(exifOrder, c.Make, c.Model, MakerNoteEntry(spec, SampleEntries())));
+                BlockWith(exifOrder, c.Make, c.Model, MakerNoteEntry(shape, SampleEntries())));
             std::ofstream(file, std::ios::binary)
                 .write(reinterpret_cast<const char*>(jpeg.data()),
                        static_cast<std::streamsize>(jpeg.size()));

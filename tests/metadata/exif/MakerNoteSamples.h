@@ -35,7 +35,7 @@ inline std::vector<TBlockEntry> SampleEntries() {
 // Where the stored offsets of a maker note count from.
 enum class TBase { ExifStart, MakerNoteStart, InnerHeaderAt10 };
 
-struct TMakerNoteSpec {
+struct TMakerNoteShape {
     Bytes Header;
     TEndianness Endianness; // of the maker note's directory
     TBase Base;
@@ -43,12 +43,12 @@ struct TMakerNoteSpec {
 
 // A maker note placed as the Exif directory's tag 0x927C; its offsets are
 // worked out from where the block puts it.
-inline TBlockEntry MakerNoteEntry(const TMakerNoteSpec& spec, std::vector<TBlockEntry> entries) {
+inline TBlockEntry MakerNoteEntry(const TMakerNoteShape& shape, std::vector<TBlockEntry> entries) {
     const auto size = static_cast<std::uint32_t>(
-        MakerNoteDirectory(spec.Header, entries, spec.Endianness, 0).size());
-    return Deferred(0x927C, size, [spec, entries](std::uint32_t offset) {
+        MakerNoteDirectory(shape.Header, entries, shape.Endianness, 0).size());
+    return Deferred(0x927C, size, [shape, entries](std::uint32_t offset) {
         std::int64_t bias = 0;
-        switch (spec.Base) {
+        switch (shape.Base) {
         case TBase::ExifStart:
             bias = offset;
             break;
@@ -58,7 +58,7 @@ inline TBlockEntry MakerNoteEntry(const TMakerNoteSpec& spec, std::vector<TBlock
             bias = -10;
             break;
         }
-        return MakerNoteDirectory(spec.Header, entries, spec.Endianness, bias);
+        return MakerNoteDirectory(shape.Header, entries, shape.Endianness, bias);
     });
 }
 
@@ -100,7 +100,7 @@ struct TLayoutCase {
     const char* Name;
     const char* Make;
     const char* Model;
-    TMakerNoteSpec Spec;
+    TMakerNoteShape Shape;
     const char* ExpectedClass;
     // Empty: the EXIF byte order.
     std::optional<TEndianness> ExpectedEndianness;

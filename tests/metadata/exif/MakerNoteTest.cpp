@@ -23,17 +23,17 @@ TEST_P(MakerNoteLayout, ReadsItsDirectory) {
     const TLayoutCase& c = GetParam();
     for (const TEndianness exifOrder : {LE, BE}) {
         SCOPED_TRACE(exifOrder == LE ? "II block" : "MM block");
-        TMakerNoteSpec spec = c.Spec;
+        TMakerNoteShape shape = c.Shape;
         // A maker note in the EXIF byte order follows the block's order.
         if (!c.ExpectedEndianness) {
-            spec.Endianness = exifOrder;
+            shape.Endianness = exifOrder;
         }
         TExifData data;
-        Load(data, BlockWith(exifOrder, c.Make, c.Model, MakerNoteEntry(spec, SampleEntries())));
+        Load(data, BlockWith(exifOrder, c.Make, c.Model, MakerNoteEntry(shape, SampleEntries())));
         EXPECT_EQ(NameOf(data.GetMakerNoteType()), c.ExpectedClass);
         TExifMakerNote& note = data.GetMakerNote();
         EXPECT_EQ(NameOf(note.GetClass()), c.ExpectedClass);
-        EXPECT_EQ(note.GetEndianness(), spec.Endianness);
+        EXPECT_EQ(note.GetEndianness(), shape.Endianness);
         EXPECT_EQ(note.GetDataOffsetsType(), c.ExpectedOffsets);
         const TExifSection& tags = data.GetSection(TExifSectionKind::esMakerNote);
         EXPECT_TRUE(tags.GetLoadErrors().Empty());
@@ -110,12 +110,12 @@ TEST(MakerNoteParse, NikonType3OffsetsCountFromItsOwnHeader) {
 }
 
 TEST(MakerNoteParse, NikonType3Properties) {
-    TMakerNoteSpec spec{NikonType3Header, BE, TBase::InnerHeaderAt10};
+    TMakerNoteShape shape{NikonType3Header, BE, TBase::InnerHeaderAt10};
     TExifData data;
     Load(data,
          BlockWith(LE, "NIKON", "",
-                   MakerNoteEntry(spec, {Ascii(0x0004, "FINE"), Rational(0x000A, {{1, 3}}),
-                                         Rational(0x0019, {{-1, 3}}, 10), Short(0x0086, {2})})));
+                   MakerNoteEntry(shape, {Ascii(0x0004, "FINE"), Rational(0x000A, {{1, 3}}),
+                                          Rational(0x0019, {{-1, 3}}, 10), Short(0x0086, {2})})));
     auto& nikon = dynamic_cast<TNikonType3MakerNote&>(data.GetMakerNote());
     EXPECT_EQ(nikon.GetQuality(), "FINE");
     EXPECT_EQ(nikon.GetMiscRatio(), TTiffLongWordFraction(1, 3));
@@ -132,10 +132,10 @@ TEST(MakerNoteParse, NikonType3Properties) {
 TEST(MakerNoteParse, WrongByteOrderIsReadAgainInTheOtherOrder) {
     // A big-endian maker note in a little-endian block, no header: read as
     // little-endian first, its count (0x0200 = 512) is cut to what fits.
-    TMakerNoteSpec spec{{}, BE, TBase::ExifStart};
+    TMakerNoteShape shape{{}, BE, TBase::ExifStart};
     TExifData data;
     Load(data, BlockWith(LE, "Acme", "",
-                         MakerNoteEntry(spec, {Short(0x0001, {7}), Ascii(0x0002, "two")})));
+                         MakerNoteEntry(shape, {Short(0x0001, {7}), Ascii(0x0002, "two")})));
     TExifMakerNote& note = data.GetMakerNote();
     EXPECT_EQ(note.GetEndianness(), BE);
     const TExifSection& tags = data.GetSection(TExifSectionKind::esMakerNote);
@@ -213,7 +213,7 @@ TEST(MakerNoteParse, DataBudgetIsTheMakerNotesOwnSize) {
 TEST(MakerNoteParse, OffsetSchemaCorrectsOnlyOffsetsFromTheTiffHeader) {
     struct TCase {
         const char* Name;
-        TMakerNoteSpec Spec;
+        TMakerNoteShape Shape;
         const char* Make;
     };
     const TCase cases[] = {
@@ -226,11 +226,11 @@ TEST(MakerNoteParse, OffsetSchemaCorrectsOnlyOffsetsFromTheTiffHeader) {
         SCOPED_TRACE(c.Name);
         const std::vector<TBlockEntry> entries = {Ascii(0x0002, "hello world")};
         const auto size =
-            static_cast<std::uint32_t>(MakerNoteDirectory(c.Spec.Header, entries, LE, 0).size());
+            static_cast<std::uint32_t>(MakerNoteDirectory(c.Shape.Header, entries, LE, 0).size());
         // Stored as if the maker note sat 100 bytes earlier.
         const auto moved = Deferred(0x927C, size, [&](std::uint32_t offset) {
-            const std::int64_t bias = c.Spec.Base == TBase::ExifStart ? offset - 100 : 0;
-            return MakerNoteDirectory(c.Spec.Header, entries, LE, bias);
+            const std::int64_t bias = c.Shape.Base == TBase::ExifStart ? offset - 100 : 0;
+            return MakerNoteDirectory(c.Shape.Header, entries, LE, bias);
         });
         TExifData data;
         // A long description in IFD0 leaves room for the earlier place.
@@ -245,9 +245,9 @@ TEST(MakerNoteParse, OffsetSchemaCorrectsOnlyOffsetsFromTheTiffHeader) {
 // The container: the choice made at load is final for that load, and reading
 // the maker note is no edit.
 TEST(MakerNoteInContainer, ChoiceIsFinalForTheLoad) {
-    TMakerNoteSpec spec{{}, LE, TBase::ExifStart};
+    TMakerNoteShape shape{{}, LE, TBase::ExifStart};
     TExifData data;
-    Load(data, BlockWith(BE, "Canon", "", MakerNoteEntry(spec, SampleEntries())));
+    Load(data, BlockWith(BE, "Canon", "", MakerNoteEntry(shape, SampleEntries())));
     int notifications = 0;
     data.SetOnChange([&](TCustomExifData&) { ++notifications; });
     // The make the type tested changes before the maker note is read.
@@ -265,10 +265,10 @@ TEST(MakerNoteInContainer, ChoiceIsFinalForTheLoad) {
 // A first reading in the wrong order leaves tags that the second reading
 // replaces; that replacement is no edit either.
 TEST(MakerNoteInContainer, ReadingInTheOtherOrderIsNoEdit) {
-    TMakerNoteSpec spec{{}, BE, TBase::ExifStart};
+    TMakerNoteShape shape{{}, BE, TBase::ExifStart};
     TExifData data;
     Load(data, BlockWith(LE, "Acme", "",
-                         MakerNoteEntry(spec, {Short(0x0001, {7}), Ascii(0x0002, "two")})));
+                         MakerNoteEntry(shape, {Short(0x0001, {7}), Ascii(0x0002, "two")})));
     int notifications = 0;
     data.SetOnChange([&](TCustomExifData&) { ++notifications; });
     data.GetMakerNote();
@@ -278,10 +278,10 @@ TEST(MakerNoteInContainer, ReadingInTheOtherOrderIsNoEdit) {
 }
 
 TEST(MakerNoteInContainer, ChangingOrDeletingTheTagForgetsTheInterpretation) {
-    TMakerNoteSpec spec{{}, LE, TBase::ExifStart};
+    TMakerNoteShape shape{{}, LE, TBase::ExifStart};
     for (const bool deleteTag : {false, true}) {
         TExifData data;
-        Load(data, BlockWith(LE, "Canon", "", MakerNoteEntry(spec, SampleEntries())));
+        Load(data, BlockWith(LE, "Canon", "", MakerNoteEntry(shape, SampleEntries())));
         EXPECT_TRUE(data.HasMakerNote());
         EXPECT_EQ(NameOf(data.GetMakerNote().GetClass()), "TCanonMakerNote");
         TExtendableExifSection& details = data.GetSection(TExifSectionKind::esDetails);
