@@ -43,9 +43,11 @@ std::span<const TTiffOffsetTag> TiffOffsetTags() {
 }
 
 bool IsTiffPointerTag(TTiffTagID id, TTiffDataType dataType) {
-    // Image offsets may be typed IFD too; they still point at image data.
+    // Image offsets may be typed IFD too; they still point at image data. Rules
+    // whose blocks have no length tag hold 0 there, which is no tag of theirs.
     const bool imageData = std::ranges::any_of(OffsetTags, [id](const TTiffOffsetTag& tag) {
-        return tag.Offsets == id || tag.ByteCounts == id;
+        return tag.Offsets == id ||
+               (tag.Size == TTiffBlockSize::bsByteCountTag && tag.ByteCounts == id);
     });
     return !imageData &&
            (dataType == TTiffDataType::tdIFD ||

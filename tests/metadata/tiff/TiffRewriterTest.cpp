@@ -318,6 +318,19 @@ TEST(TiffRewrite, OnlyPointerTagsAreFollowed) {
     EXPECT_EQ(output.Raw().size(), 74u + 30u);
 }
 
+// Tag 0 is no image-data length tag, although the rules for blocks without a
+// length tag hold 0 in that place.
+TEST(TiffRewrite, TagZeroTypedIFDIsFollowed) {
+    TTiffBytes input;
+    input.Header(100)
+        .Directory(100, {{0x0000, TTiffDataType::tdIFD, 1, 300}})
+        .Directory(300, {ShortEntry(0xC003, 7)});
+    TParsedOutput output(Rewrite(input.Get()));
+    const auto sub = output.SubDirectory(output.Chain()[0], 0x0000);
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(NumbersOf(*sub, 0xC003), std::vector<std::uint32_t>{7});
+}
+
 // The maker note stays at 1000 and nothing else touches 1000..1199, even though
 // the EXIF directory's data would cross it; a maker note beyond everything else
 // still ends the output.
