@@ -1,4 +1,5 @@
 #include "kestrix/adobe/AdobeApp13Segment.h"
+#include "kestrix/base/ByteText.h"
 #include "kestrix/jpeg/JPEGScanner.h"
 #include "kestrix/jpeg/JPEGWriters.h"
 
@@ -8,12 +9,6 @@
 namespace Kestrix::Exif {
 
 namespace {
-
-bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
-    return bytes.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
 
 // Each segment carries the prefix, then the next part of the run.
 constexpr std::size_t RunBytesPerSegment =
@@ -43,7 +38,7 @@ std::vector<TAdobeApp13Run> FindAdobeApp13Runs(TStream& stream) {
             continue;
         }
         const auto bytes = segment->GetData().GetBytes();
-        const bool standard = StartsWith(bytes, AdobeApp13Header);
+        const bool standard = BytesStartWith(bytes, AdobeApp13Header);
         if (!(standard && previousIsRun)) {
             runs.emplace_back();
             runs.back().Offset = previousEnd;

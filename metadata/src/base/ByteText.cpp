@@ -2,6 +2,8 @@
 
 #include "kestrix/platform/Text.h"
 
+#include <cstring>
+
 namespace Kestrix::Exif {
 
 std::string UTF8BytesToText(const void* buffer, std::size_t count) {
@@ -20,6 +22,11 @@ std::string BytesToHex(const void* buffer, std::size_t count) {
         result[2 * i + 1] = Digits[bytes[i] & 0x0F];
     }
     return result;
+}
+
+bool BytesStartWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
+    return bytes.size() >= signature.size() &&
+           std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
 }
 
 } // namespace Kestrix::Exif

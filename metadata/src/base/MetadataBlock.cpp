@@ -1,5 +1,6 @@
 #include "kestrix/base/MetadataBlock.h"
 
+#include "kestrix/base/ByteText.h"
 #include "kestrix/base/IIMHeader.h"
 #include "kestrix/platform/Exceptions.h"
 #include "kestrix/platform/Messages.h"
@@ -7,12 +8,6 @@
 namespace Kestrix::Exif {
 
 namespace {
-
-bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view prefix) {
-    return bytes.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
 
 // "II" or "MM", then 42 in either byte order.
 bool StartsWithTiffHeader(std::span<const std::uint8_t> bytes) {
@@ -87,7 +82,7 @@ bool TMetadataBlock::IsExifBlock(bool checkID) {
     if (bytes.size() < 8) {
         return false;
     }
-    if (StartsWith(bytes, ExifHeader)) {
+    if (BytesStartWith(bytes, ExifHeader)) {
         bytes = bytes.subspan(ExifHeader.size());
     }
     return StartsWithTiffHeader(bytes);
@@ -111,10 +106,10 @@ bool TMetadataBlock::IsXMPBlock(bool checkID) {
     // The JPEG header names XMP by itself: phones and other tools write packets
     // without the "<?xpacket" wrapper, and such a segment must be found (and
     // replaced on saving) like any other.
-    if (StartsWith(bytes, XMPHeader)) {
+    if (BytesStartWith(bytes, XMPHeader)) {
         return true;
     }
-    return bytes.size() >= 20 && StartsWith(bytes, XMPPacketStart);
+    return bytes.size() >= 20 && BytesStartWith(bytes, XMPPacketStart);
 }
 
 } // namespace Kestrix::Exif

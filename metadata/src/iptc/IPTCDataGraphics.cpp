@@ -217,18 +217,10 @@ void WritePSD(TIPTCData& data, TStream& input, TStream& output) {
     });
 }
 
-bool HasFirstDirectory(TStream& input) {
-    const std::int64_t start = input.GetPosition();
-    const auto parser = CreateTiffParser(input);
-    const bool found = parser->begin() != parser->end();
-    input.SetPosition(start);
-    return found;
-}
-
 // The tag goes into the first directory; a TIFF without one would lose the
 // IPTC while the save looked successful, so it is refused.
 void WriteTIFF(TIPTCData& data, TStream& input, TStream& output) {
-    if (!data.Empty() && !HasFirstDirectory(input)) {
+    if (!data.Empty() && !HasFirstTiffDirectory(input)) {
         throw EInvalidTiffData();
     }
     RewriteTiffStream(input, output, &data.GetTiffRewriteCallback());

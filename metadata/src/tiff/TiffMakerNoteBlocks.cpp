@@ -8,11 +8,11 @@
 // outside the maker note must keep its place as well. Only the layout is
 // needed here, not what the tags mean.
 #include "TiffRewriteSupport.h"
+#include "kestrix/base/ByteText.h"
 #include "kestrix/base/StreamHelpers.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -60,11 +60,6 @@ constexpr std::array<TMakerNoteLayout, 12> Layouts = {{
 // maker note start), which its data offsets count from too.
 constexpr std::string_view FujifilmSignature("FUJIFILM", 8);
 
-bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view signature) {
-    return bytes.size() >= signature.size() &&
-           std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
-}
-
 TEndianness Other(TEndianness endianness) {
     return endianness == TEndianness::BigEndian ? TEndianness::SmallEndian : TEndianness::BigEndian;
 }
@@ -96,11 +91,11 @@ private:
 
     std::shared_ptr<IFoundTiffDirectory> FindDirectory(std::span<const std::uint8_t> prefix) {
         for (const TMakerNoteLayout& layout : Layouts) {
-            if (StartsWith(prefix, layout.Signature)) {
+            if (BytesStartWith(prefix, layout.Signature)) {
                 return TryLayout(prefix, layout.DirectoryStart, layout.OffsetsFrom);
             }
         }
-        if (StartsWith(prefix, FujifilmSignature) && prefix.size() >= 12) {
+        if (BytesStartWith(prefix, FujifilmSignature) && prefix.size() >= 12) {
             const std::uint32_t at = prefix[8] | (prefix[9] << 8) | (prefix[10] << 16) |
                                      (static_cast<std::uint32_t>(prefix[11]) << 24);
             return TryDirectory(FStart, at, TEndianness::SmallEndian);

@@ -113,6 +113,14 @@ std::shared_ptr<ITiffParser> CreateTiffParser(std::unique_ptr<TStream> stream) {
     return std::make_shared<TTiffParser>(std::move(stream));
 }
 
+bool HasFirstTiffDirectory(TStream& stream) {
+    const std::int64_t start = stream.GetPosition();
+    const auto parser = CreateTiffParser(stream);
+    const bool found = parser->begin() != parser->end();
+    stream.SetPosition(start);
+    return found;
+}
+
 std::shared_ptr<IFoundTiffDirectory> ParseDirectoryAt(TStream& stream, TEndianness endianness,
                                                       std::int64_t basePosition,
                                                       std::int64_t offset,

@@ -103,18 +103,10 @@ void WritePSD(TXMPPacket& packet, TStream& input, TStream& output) {
     RewritePSDResources(input, output, newBlocks, IsXMPResource);
 }
 
-bool HasFirstDirectory(TStream& input) {
-    const std::int64_t start = input.GetPosition();
-    const auto parser = CreateTiffParser(input);
-    const bool found = parser->begin() != parser->end();
-    input.SetPosition(start);
-    return found;
-}
-
 // Tag 700 goes into the first directory; a TIFF without one would lose the
 // packet while the save looked successful, so it is refused.
 void WriteTIFF(TXMPPacket& packet, TStream& input, TStream& output) {
-    if (!packet.Empty() && !HasFirstDirectory(input)) {
+    if (!packet.Empty() && !HasFirstTiffDirectory(input)) {
         throw EInvalidTiffData();
     }
     RewriteTiffStream(input, output, &packet.GetTiffRewriteCallback());

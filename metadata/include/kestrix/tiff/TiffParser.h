@@ -104,6 +104,11 @@ bool CheckTiffHeader(TStream& stream, TEndianness& endianness, bool movePastHead
 std::shared_ptr<ITiffParser> CreateTiffParser(TStream& stream);
 std::shared_ptr<ITiffParser> CreateTiffParser(std::unique_ptr<TStream> stream);
 
+// Whether the TIFF structure at the stream's position has a first directory;
+// the position is kept. Writers that put a tag into IFD0 refuse a structure
+// without one, which would lose the tag while the save looked successful.
+bool HasFirstTiffDirectory(TStream& stream);
+
 // The directory at offset of a structure without header (maker notes), index -1.
 // internalOffset is added to every data offset read.
 std::shared_ptr<IFoundTiffDirectory> ParseDirectoryAt(TStream& stream, TEndianness endianness,
