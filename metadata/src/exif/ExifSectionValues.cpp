@@ -238,8 +238,14 @@ bool TExifSection::TryGetWindowsStringValue(TTiffTagID id, std::string& value) c
         tag->GetElementCount() <= 1) {
         return false;
     }
-    value = Detail::UTF16LEBytesToText(tag->GetBytes(),
-                                       static_cast<std::size_t>(tag->GetElementCount() / 2 - 1));
+    // The terminating NUL units go; a last unit that is not NUL is text (some
+    // writers leave the terminator out), and an odd last byte is ignored.
+    const std::span<const std::uint8_t> bytes = tag->GetBytes();
+    std::size_t units = bytes.size() / 2;
+    while (units > 0 && bytes[2 * units - 2] == 0 && bytes[2 * units - 1] == 0) {
+        --units;
+    }
+    value = Detail::UTF16LEBytesToText(bytes, units);
     return true;
 }
 

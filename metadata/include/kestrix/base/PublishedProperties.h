@@ -19,7 +19,10 @@ public:
     using Exception::Exception;
 };
 
-enum class TPropertyKind { pkText, pkStrings };
+// pkRecord: a value with no text form (a fraction, a date, a record of
+// numbers); published, but reading or writing it as text or as strings is
+// refused with "Invalid property type: %s".
+enum class TPropertyKind { pkText, pkStrings, pkRecord };
 
 // What callers that know properties only by their names see of a container.
 class IPublishedObject {
@@ -30,7 +33,8 @@ public:
     virtual bool HasProperty(std::string_view name) const = 0;
     // The methods below raise EPropertyError "Property %s does not exist" for a
     // name that is not published, and "Invalid property type: %s" when text is
-    // asked of a list property or a list of a text property. Setting a
+    // asked of a list property or a list of a text property (and for either of
+    // a record property). Setting a
     // read-only property raises "Property %s is read-only".
     virtual TPropertyKind GetPropertyKind(std::string_view name) const = 0;
     virtual std::string GetPropertyText(std::string_view name) const = 0;
@@ -72,6 +76,11 @@ public:
                                {},
                                std::move(getter),
                                std::move(setter)});
+        return *this;
+    }
+
+    TPublishedProperties& AddRecord(std::string name) {
+        FProperties.push_back({std::move(name), TPropertyKind::pkRecord, {}, {}, {}, {}});
         return *this;
     }
 

@@ -5,6 +5,8 @@
 
 #include "kestrix/base/Enumerator.h"
 #include "kestrix/base/MetadataBlock.h"
+#include "kestrix/base/PublishedProperties.h"
+#include "kestrix/exif/ExifPropertyTypes.h"
 #include "kestrix/exif/ExifSection.h"
 #include "kestrix/exif/MakerNote.h"
 #include "kestrix/iptc/IPTCData.h"
@@ -20,6 +22,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Kestrix::Exif {
 
@@ -51,7 +54,7 @@ private:
 // The XMP packet a container owns; it adds nothing to a packet.
 class TContainedXMPPacket final : public TXMPPacket {};
 
-class TCustomExifData : public TExifSectionOwner {
+class TCustomExifData : public TExifSectionOwner, public TPublishedObject<TCustomExifData> {
 public:
     using TChangeEvent = std::function<void(TCustomExifData& sender)>;
     using TMakerNoteTypePriority = Kestrix::Exif::TMakerNoteTypePriority;
@@ -151,6 +154,219 @@ public:
     // The kinds of metadata the file last read by LoadFromGraphic held.
     TJPEGMetadataKinds GetMetadataInSource() const { return FMetadataInSource; }
 
+    // --- Properties (ExifProperties.cpp) ---------------------------------
+    // Views over the tags of the sections. A getter gives a fixed missing
+    // value (here the empty text) for an absent or malformed tag and never
+    // raises; its setter removes the tag when given that value, and mirrors
+    // the value into the XMP packet under XMPWritePolicy. A setter given what
+    // its getter returns changes nothing, tags and XMP alike. ASCII setters
+    // refuse text beyond ASCII while EnforceASCII is on (ENotOnlyASCIIError);
+    // Author, Comments, Keywords, Subject and Title never do.
+    std::string GetCameraMake() const;
+    void SetCameraMake(const std::string& value);
+    std::string GetCameraModel() const;
+    void SetCameraModel(const std::string& value);
+    std::string GetCopyright() const;
+    void SetCopyright(const std::string& value);
+    std::string GetImageDescription() const;
+    void SetImageDescription(const std::string& value);
+    std::string GetSoftware() const;
+    void SetSoftware(const std::string& value);
+    // XPAuthor, else Artist; a name is one dc:creator item, never split.
+    std::string GetAuthor() const;
+    void SetAuthor(const std::string& value);
+    // XPComment, else a UserComment with an ASCII or UNICODE header.
+    std::string GetComments() const;
+    void SetComments(const std::string& value);
+    // XPKeywords: words separated by ";".
+    std::string GetKeywords() const;
+    void SetKeywords(const std::string& value);
+    // The words of Keywords cut at every ";" (an empty Keywords gives one
+    // empty word), and Keywords made of words joined by ";".
+    std::vector<std::string> GetKeywordList() const;
+    void SetKeywordList(std::span<const std::string> words);
+    std::string GetSubject() const;
+    void SetSubject(const std::string& value);
+    std::string GetTitle() const;
+    void SetTitle(const std::string& value);
+    std::string GetBodySerialNumber() const;
+    void SetBodySerialNumber(const std::string& value);
+    std::string GetCameraOwnerName() const;
+    void SetCameraOwnerName(const std::string& value);
+    std::string GetImageUniqueID() const;
+    void SetImageUniqueID(const std::string& value);
+    std::string GetLensMake() const;
+    void SetLensMake(const std::string& value);
+    std::string GetLensModel() const;
+    void SetLensModel(const std::string& value);
+    std::string GetLensSerialNumber() const;
+    void SetLensSerialNumber(const std::string& value);
+    std::string GetRelatedSoundFile() const;
+    void SetRelatedSoundFile(const std::string& value);
+    std::string GetSpectralSensitivity() const;
+    void SetSpectralSensitivity(const std::string& value);
+    std::string GetSubsecTime() const;
+    void SetSubsecTime(const std::string& value);
+    std::string GetSubsecTimeOriginal() const;
+    void SetSubsecTimeOriginal(const std::string& value);
+    std::string GetSubsecTimeDigitized() const;
+    void SetSubsecTimeDigitized(const std::string& value);
+    std::string GetInteropTypeName() const;
+    void SetInteropTypeName(const std::string& value);
+    std::string GetGPSSatellites() const;
+    void SetGPSSatellites(const std::string& value);
+    std::string GetGPSMapDatum() const;
+    void SetGPSMapDatum(const std::string& value);
+    std::string GetGPSDateStamp() const;
+    void SetGPSDateStamp(const std::string& value);
+
+    // Date-times: the main tag with the sub-second tag of esDetails; mirrored
+    // as XMP dates without a time zone.
+    TDateTimeTagValue GetDateTime() const;
+    void SetDateTime(TDateTimeTagValue value);
+    TDateTimeTagValue GetDateTimeOriginal() const;
+    void SetDateTimeOriginal(TDateTimeTagValue value);
+    TDateTimeTagValue GetDateTimeDigitized() const;
+    void SetDateTimeDigitized(TDateTimeTagValue value);
+    // GPSDateStamp with the GPS time stamp; a time without date takes the
+    // day of DateTime, else of DateTimeOriginal.
+    TDateTimeTagValue GetGPSDateTimeUTC() const;
+    void SetGPSDateTimeUTC(TDateTimeTagValue value);
+    // Element 0 of a RATIONAL (SRATIONAL for the signed ones) tag; 0/0 is missing.
+    TTiffLongWordFraction GetApertureValue() const;
+    void SetApertureValue(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetCompressedBitsPerPixel() const;
+    void SetCompressedBitsPerPixel(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetDigitalZoomRatio() const;
+    void SetDigitalZoomRatio(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetExposureIndex() const;
+    void SetExposureIndex(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetExposureTime() const;
+    void SetExposureTime(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetFNumber() const;
+    void SetFNumber(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetFocalLength() const;
+    void SetFocalLength(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetMaxApertureValue() const;
+    void SetMaxApertureValue(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetSubjectDistance() const;
+    void SetSubjectDistance(TTiffLongWordFraction value);
+    TTiffLongIntFraction GetBrightnessValue() const;
+    void SetBrightnessValue(TTiffLongIntFraction value);
+    TTiffLongIntFraction GetExposureBiasValue() const;
+    void SetExposureBiasValue(TTiffLongIntFraction value);
+    TTiffLongIntFraction GetShutterSpeedValue() const;
+    void SetShutterSpeedValue(TTiffLongIntFraction value);
+    TTiffLongWordFraction GetGPSAltitude() const;
+    void SetGPSAltitude(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetGPSDOP() const;
+    void SetGPSDOP(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetGPSSpeed() const;
+    void SetGPSSpeed(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetGPSTrack() const;
+    void SetGPSTrack(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetGPSImgDirection() const;
+    void SetGPSImgDirection(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetGPSDestBearing() const;
+    void SetGPSDestBearing(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetGPSDestDistance() const;
+    void SetGPSDestDistance(TTiffLongWordFraction value);
+    // Elements 0, 1 and 2 of the GPS time stamp.
+    TTiffLongWordFraction GetGPSTimeStampHour() const;
+    void SetGPSTimeStampHour(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetGPSTimeStampMinute() const;
+    void SetGPSTimeStampMinute(TTiffLongWordFraction value);
+    TTiffLongWordFraction GetGPSTimeStampSecond() const;
+    void SetGPSTimeStampSecond(TTiffLongWordFraction value);
+    // 1000 / 2^ShutterSpeedValue; 0 without one.
+    long double ShutterSpeedInMSecs() const;
+
+    // Enumerations: member 0 is missing, and so is a value beyond the last
+    // member while EnsureEnumsInRange is on.
+    TTiffOrientation GetOrientation() const;
+    void SetOrientation(TTiffOrientation value);
+    TTiffOrientation GetThumbnailOrientation() const;
+    void SetThumbnailOrientation(TTiffOrientation value);
+    // Without its tag, the XMP basic rating.
+    TWindowsStarRating GetUserRating() const;
+    void SetUserRating(TWindowsStarRating value);
+    TExifFileSource GetFileSource() const;
+    void SetFileSource(TExifFileSource value);
+    TExifSceneType GetSceneType() const;
+    void SetSceneType(TExifSceneType value);
+    TGPSStatus GetGPSStatus() const;
+    void SetGPSStatus(TGPSStatus value);
+    TGPSMeasureMode GetGPSMeasureMode() const;
+    void SetGPSMeasureMode(TGPSMeasureMode value);
+    TGPSSpeedRef GetGPSSpeedRef() const;
+    void SetGPSSpeedRef(TGPSSpeedRef value);
+    TGPSDirectionRef GetGPSTrackRef() const;
+    void SetGPSTrackRef(TGPSDirectionRef value);
+    TGPSDirectionRef GetGPSImgDirectionRef() const;
+    void SetGPSImgDirectionRef(TGPSDirectionRef value);
+    TGPSDirectionRef GetGPSDestBearingRef() const;
+    void SetGPSDestBearingRef(TGPSDirectionRef value);
+    TGPSDistanceRef GetGPSDestDistanceRef() const;
+    void SetGPSDestDistanceRef(TGPSDistanceRef value);
+
+    // Integers with a missing state.
+    TLongWordTagValue GetExifImageWidth() const;
+    void SetExifImageWidth(TLongWordTagValue value);
+    TLongWordTagValue GetExifImageHeight() const;
+    void SetExifImageHeight(TLongWordTagValue value);
+    // Without its tag, estimated from the focal length and the sensor size.
+    TWordTagValue GetFocalLengthIn35mmFilm() const;
+    void SetFocalLengthIn35mmFilm(TWordTagValue value);
+    TLongIntTagValue GetOffsetSchema() const;
+    void SetOffsetSchema(TLongIntTagValue value);
+    // Elements 0 and 1; the setter keeps any further elements (the size of
+    // the area around the point).
+    TSmallPoint GetSubjectLocation() const;
+    void SetSubjectLocation(TSmallPoint value);
+
+    // Word values equal to the tag's, -1 missing (ColorSpace: 0); not published.
+    std::int32_t GetColorSpace() const;
+    void SetColorSpace(std::int32_t value);
+    std::int32_t GetContrast() const;
+    void SetContrast(std::int32_t value);
+    std::int32_t GetCustomRendered() const;
+    void SetCustomRendered(std::int32_t value);
+    std::int32_t GetExposureMode() const;
+    void SetExposureMode(std::int32_t value);
+    std::int32_t GetExposureProgram() const;
+    void SetExposureProgram(std::int32_t value);
+    std::int32_t GetGainControl() const;
+    void SetGainControl(std::int32_t value);
+    std::int32_t GetLightSource() const;
+    void SetLightSource(std::int32_t value);
+    std::int32_t GetMeteringMode() const;
+    void SetMeteringMode(std::int32_t value);
+    std::int32_t GetSaturation() const;
+    void SetSaturation(std::int32_t value);
+    std::int32_t GetSceneCaptureType() const;
+    void SetSceneCaptureType(std::int32_t value);
+    std::int32_t GetSensingMethod() const;
+    void SetSensingMethod(std::int32_t value);
+    std::int32_t GetSharpness() const;
+    void SetSharpness(std::int32_t value);
+    std::int32_t GetSubjectDistanceRange() const;
+    void SetSubjectDistanceRange(std::int32_t value);
+    std::int32_t GetGPSAltitudeRef() const;
+    void SetGPSAltitudeRef(std::int32_t value);
+    std::int32_t GetGPSDifferential() const;
+    void SetGPSDifferential(std::int32_t value);
+
+    // Every property that has a tag is written back through its setter, so
+    // its tag takes the setter's type and its XMP mirror is refreshed; no tag
+    // is made that was not there.
+    void Rewrite();
+    // DateTime, DateTimeOriginal and DateTimeDigitized.
+    void SetAllDateTimeValues(TDateTimeTagValue value);
+
+    // The table behind the by-name access of IPublishedObject
+    // (ExifPublishedProperties.cpp).
+    static const TPublishedProperties<TCustomExifData>& PublishedProperties();
+
 protected:
     // Sections of the given class: extendable ones accept any edit.
     explicit TCustomExifData(bool extendableSections);
@@ -168,6 +384,8 @@ protected:
     std::int64_t FOffsetBase = 0;
 
 private:
+    // A section for reading without interpreting the maker note.
+    const TExifSection& PropertySection(TExifSectionKind kind) const;
     void InterpretMakerNote();
     void ChooseMakerNoteType();
     void LoadMainDirectory(IFoundTiffDirectory& directory, bool fromTiffFile);
