@@ -63,10 +63,46 @@ void SetWindowsTag(TCustomExifData& data, TTiffTagID id, const std::string& valu
 constexpr std::string_view UnicodeHeader{"UNICODE\0", 8};
 constexpr std::string_view AsciiHeader{"ASCII\0\0\0", 8};
 
+// The text as readers show it: up to the first NUL, without the blanks that
+// pad fixed-size fields ("PENTAX K10D        ").
+std::string AsciiText(const TExifSection& section, TTiffTagID id) {
+    std::string text = section.GetStringValue(id);
+    text.erase(std::min(text.find('\0'), text.size()));
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Swaps the two bytes of every UTF-16 unit.
+std::vector<std::uint8_t> SwappedUnits(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> swapped(bytes.begin(), bytes.end());
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) {
+        std::swap(swapped[i], swapped[i + 1]);
+    }
+    return swapped;
+}
+
+// UNICODE comments are UTF-16 in the block's byte order, as exiftool and
+// cameras write them; some writers use little-endian in any block, which
+// shows as zero high bytes at the odd positions.
+bool IsBigEndianUnicode(std::span<const std::uint8_t> text, TEndianness blockOrder) {
+    std::size_t evenZeros = 0;
+    std::size_t oddZeros = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+        evenZeros += text[i] == 0 ? 1 : 0;
+        oddZeros += text[i + 1] == 0 ? 1 : 0;
+    }
+    if (evenZeros != oddZeros) {
+        return evenZeros > oddZeros;
+    }
+    return blockOrder == TEndianness::BigEndian;
+}
+
 // UserComment: an 8-byte character-code header, then the text without
 // terminator. Only the ASCII and UNICODE codes are read; trailing blanks and
 // control characters are padding.
-std::string UserCommentText(const TExifSection& details) {
+std::string UserCommentText(const TExifSection& details, TEndianness blockOrder) {
     const TExifTag* const tag = details.Find(ttUserComment);
     if (tag == nullptr ||
         (tag->GetDataType() != TTiffDataType::tdByte &&
@@ -78,11 +114,14 @@ std::string UserCommentText(const TExifSection& details) {
     const std::string_view header(reinterpret_cast<const char*>(bytes.data()), 8);
     const std::span<const std::uint8_t> text = bytes.subspan(8);
     if (header == UnicodeHeader) {
-        std::size_t units = text.size() / 2;
-        while (units > 0 && (text[2 * units - 2] | (text[2 * units - 1] << 8)) < 0x21) {
+        const std::vector<std::uint8_t> little = IsBigEndianUnicode(text, blockOrder)
+                                                     ? SwappedUnits(text)
+                                                     : std::vector(text.begin(), text.end());
+        std::size_t units = little.size() / 2;
+        while (units > 0 && (little[2 * units - 2] | (little[2 * units - 1] << 8)) < 0x21) {
             --units;
         }
-        return Detail::UTF16LEBytesToText(text, units);
+        return Detail::UTF16LEBytesToText(little, units);
     }
     if (header == AsciiHeader) {
         std::size_t length = text.size();
@@ -209,8 +248,12 @@ void WriteComments(TCustomExifData& data, const std::string& value) {
             return;
         }
         std::vector<std::uint8_t> bytes(UnicodeHeader.begin(), UnicodeHeader.end());
-        const std::vector<std::uint8_t> text = Detail::TextToUTF16LEBytes(value);
-        bytes.insert(bytes.end(), text.begin(), text.end() - 2); // no terminator
+        std::vector<std::uint8_t> text = Detail::TextToUTF16LEBytes(value);
+        text.resize(text.size() - 2); // no terminator
+        if (data.GetEndianness() == TEndianness::BigEndian) {
+            text = SwappedUnits(text);
+        }
+        bytes.insert(bytes.end(), text.begin(), text.end());
         if (!details.IsExtendable() &&
             static_cast<std::int64_t>(bytes.size()) > userComment->GetOriginalDataSize()) {
             userComment->SetElementCount(0);
@@ -239,7 +282,7 @@ const TExifSection& TCustomExifData::PropertySection(TExifSectionKind kind) cons
 // --- Plain ASCII tags ---------------------------------------------------------
 
 std::string TCustomExifData::GetCameraMake() const {
-    return PropertySection(CameraMake.Section).GetStringValue(CameraMake.ID);
+    return AsciiText(PropertySection(CameraMake.Section), CameraMake.ID);
 }
 
 void TCustomExifData::SetCameraMake(const std::string& value) {
@@ -247,7 +290,7 @@ void TCustomExifData::SetCameraMake(const std::string& value) {
 }
 
 std::string TCustomExifData::GetCameraModel() const {
-    return PropertySection(CameraModel.Section).GetStringValue(CameraModel.ID);
+    return AsciiText(PropertySection(CameraModel.Section), CameraModel.ID);
 }
 
 void TCustomExifData::SetCameraModel(const std::string& value) {
@@ -255,7 +298,7 @@ void TCustomExifData::SetCameraModel(const std::string& value) {
 }
 
 std::string TCustomExifData::GetCopyright() const {
-    return PropertySection(Copyright.Section).GetStringValue(Copyright.ID);
+    return AsciiText(PropertySection(Copyright.Section), Copyright.ID);
 }
 
 void TCustomExifData::SetCopyright(const std::string& value) {
@@ -263,7 +306,7 @@ void TCustomExifData::SetCopyright(const std::string& value) {
 }
 
 std::string TCustomExifData::GetBodySerialNumber() const {
-    return PropertySection(BodySerialNumber.Section).GetStringValue(BodySerialNumber.ID);
+    return AsciiText(PropertySection(BodySerialNumber.Section), BodySerialNumber.ID);
 }
 
 void TCustomExifData::SetBodySerialNumber(const std::string& value) {
@@ -271,7 +314,7 @@ void TCustomExifData::SetBodySerialNumber(const std::string& value) {
 }
 
 std::string TCustomExifData::GetCameraOwnerName() const {
-    return PropertySection(CameraOwnerName.Section).GetStringValue(CameraOwnerName.ID);
+    return AsciiText(PropertySection(CameraOwnerName.Section), CameraOwnerName.ID);
 }
 
 void TCustomExifData::SetCameraOwnerName(const std::string& value) {
@@ -279,7 +322,7 @@ void TCustomExifData::SetCameraOwnerName(const std::string& value) {
 }
 
 std::string TCustomExifData::GetImageUniqueID() const {
-    return PropertySection(ImageUniqueID.Section).GetStringValue(ImageUniqueID.ID);
+    return AsciiText(PropertySection(ImageUniqueID.Section), ImageUniqueID.ID);
 }
 
 void TCustomExifData::SetImageUniqueID(const std::string& value) {
@@ -287,7 +330,7 @@ void TCustomExifData::SetImageUniqueID(const std::string& value) {
 }
 
 std::string TCustomExifData::GetLensMake() const {
-    return PropertySection(LensMake.Section).GetStringValue(LensMake.ID);
+    return AsciiText(PropertySection(LensMake.Section), LensMake.ID);
 }
 
 void TCustomExifData::SetLensMake(const std::string& value) {
@@ -295,7 +338,7 @@ void TCustomExifData::SetLensMake(const std::string& value) {
 }
 
 std::string TCustomExifData::GetLensModel() const {
-    return PropertySection(LensModel.Section).GetStringValue(LensModel.ID);
+    return AsciiText(PropertySection(LensModel.Section), LensModel.ID);
 }
 
 void TCustomExifData::SetLensModel(const std::string& value) {
@@ -303,7 +346,7 @@ void TCustomExifData::SetLensModel(const std::string& value) {
 }
 
 std::string TCustomExifData::GetLensSerialNumber() const {
-    return PropertySection(LensSerialNumber.Section).GetStringValue(LensSerialNumber.ID);
+    return AsciiText(PropertySection(LensSerialNumber.Section), LensSerialNumber.ID);
 }
 
 void TCustomExifData::SetLensSerialNumber(const std::string& value) {
@@ -311,7 +354,7 @@ void TCustomExifData::SetLensSerialNumber(const std::string& value) {
 }
 
 std::string TCustomExifData::GetRelatedSoundFile() const {
-    return PropertySection(RelatedSoundFile.Section).GetStringValue(RelatedSoundFile.ID);
+    return AsciiText(PropertySection(RelatedSoundFile.Section), RelatedSoundFile.ID);
 }
 
 void TCustomExifData::SetRelatedSoundFile(const std::string& value) {
@@ -319,7 +362,7 @@ void TCustomExifData::SetRelatedSoundFile(const std::string& value) {
 }
 
 std::string TCustomExifData::GetSpectralSensitivity() const {
-    return PropertySection(SpectralSensitivity.Section).GetStringValue(SpectralSensitivity.ID);
+    return AsciiText(PropertySection(SpectralSensitivity.Section), SpectralSensitivity.ID);
 }
 
 void TCustomExifData::SetSpectralSensitivity(const std::string& value) {
@@ -327,7 +370,7 @@ void TCustomExifData::SetSpectralSensitivity(const std::string& value) {
 }
 
 std::string TCustomExifData::GetSubsecTime() const {
-    return PropertySection(SubsecTime.Section).GetStringValue(SubsecTime.ID);
+    return AsciiText(PropertySection(SubsecTime.Section), SubsecTime.ID);
 }
 
 void TCustomExifData::SetSubsecTime(const std::string& value) {
@@ -335,7 +378,7 @@ void TCustomExifData::SetSubsecTime(const std::string& value) {
 }
 
 std::string TCustomExifData::GetSubsecTimeOriginal() const {
-    return PropertySection(SubsecTimeOriginal.Section).GetStringValue(SubsecTimeOriginal.ID);
+    return AsciiText(PropertySection(SubsecTimeOriginal.Section), SubsecTimeOriginal.ID);
 }
 
 void TCustomExifData::SetSubsecTimeOriginal(const std::string& value) {
@@ -343,7 +386,7 @@ void TCustomExifData::SetSubsecTimeOriginal(const std::string& value) {
 }
 
 std::string TCustomExifData::GetSubsecTimeDigitized() const {
-    return PropertySection(SubsecTimeDigitized.Section).GetStringValue(SubsecTimeDigitized.ID);
+    return AsciiText(PropertySection(SubsecTimeDigitized.Section), SubsecTimeDigitized.ID);
 }
 
 void TCustomExifData::SetSubsecTimeDigitized(const std::string& value) {
@@ -351,7 +394,7 @@ void TCustomExifData::SetSubsecTimeDigitized(const std::string& value) {
 }
 
 std::string TCustomExifData::GetInteropTypeName() const {
-    return PropertySection(InteropTypeName.Section).GetStringValue(InteropTypeName.ID);
+    return AsciiText(PropertySection(InteropTypeName.Section), InteropTypeName.ID);
 }
 
 void TCustomExifData::SetInteropTypeName(const std::string& value) {
@@ -359,7 +402,7 @@ void TCustomExifData::SetInteropTypeName(const std::string& value) {
 }
 
 std::string TCustomExifData::GetGPSSatellites() const {
-    return PropertySection(GPSSatellites.Section).GetStringValue(GPSSatellites.ID);
+    return AsciiText(PropertySection(GPSSatellites.Section), GPSSatellites.ID);
 }
 
 void TCustomExifData::SetGPSSatellites(const std::string& value) {
@@ -367,7 +410,7 @@ void TCustomExifData::SetGPSSatellites(const std::string& value) {
 }
 
 std::string TCustomExifData::GetGPSMapDatum() const {
-    return PropertySection(GPSMapDatum.Section).GetStringValue(GPSMapDatum.ID);
+    return AsciiText(PropertySection(GPSMapDatum.Section), GPSMapDatum.ID);
 }
 
 void TCustomExifData::SetGPSMapDatum(const std::string& value) {
@@ -375,7 +418,7 @@ void TCustomExifData::SetGPSMapDatum(const std::string& value) {
 }
 
 std::string TCustomExifData::GetGPSDateStamp() const {
-    return PropertySection(GPSDateStamp.Section).GetStringValue(GPSDateStamp.ID);
+    return AsciiText(PropertySection(GPSDateStamp.Section), GPSDateStamp.ID);
 }
 
 void TCustomExifData::SetGPSDateStamp(const std::string& value) {
@@ -385,7 +428,7 @@ void TCustomExifData::SetGPSDateStamp(const std::string& value) {
 // --- Tags with rules of their own ----------------------------------------------
 
 std::string TCustomExifData::GetImageDescription() const {
-    return PropertySection(esGeneral).GetStringValue(ttImageDescription);
+    return AsciiText(PropertySection(esGeneral), ttImageDescription);
 }
 
 void TCustomExifData::SetImageDescription(const std::string& value) {
@@ -395,7 +438,7 @@ void TCustomExifData::SetImageDescription(const std::string& value) {
 }
 
 std::string TCustomExifData::GetSoftware() const {
-    return PropertySection(esGeneral).GetStringValue(ttSoftware);
+    return AsciiText(PropertySection(esGeneral), ttSoftware);
 }
 
 void TCustomExifData::SetSoftware(const std::string& value) {
@@ -407,7 +450,7 @@ void TCustomExifData::SetSoftware(const std::string& value) {
 std::string TCustomExifData::GetAuthor() const {
     const TExifSection& general = PropertySection(esGeneral);
     std::string author = general.GetWindowsStringValue(ttWindowsAuthor);
-    return author.empty() ? general.GetStringValue(ttArtist) : author;
+    return author.empty() ? AsciiText(general, ttArtist) : author;
 }
 
 void TCustomExifData::SetAuthor(const std::string& value) {
@@ -418,7 +461,8 @@ void TCustomExifData::SetAuthor(const std::string& value) {
 
 std::string TCustomExifData::GetComments() const {
     std::string comments = PropertySection(esGeneral).GetWindowsStringValue(ttWindowsComments);
-    return comments.empty() ? UserCommentText(PropertySection(esDetails)) : comments;
+    return comments.empty() ? UserCommentText(PropertySection(esDetails), GetEndianness())
+                            : comments;
 }
 
 void TCustomExifData::SetComments(const std::string& value) {

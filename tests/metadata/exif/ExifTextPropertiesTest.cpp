@@ -129,14 +129,18 @@ TEST(ExifTextProperties, EachWritesItsTagWithTerminatorAndEmptyTextRemovesIt) {
     }
 }
 
-TEST(ExifTextProperties, AsciiTagsDropOnlyTheirLastBlankOrNul) {
+// As exiftool shows them: up to the first NUL, without the blanks that pad
+// fixed-size fields.
+TEST(ExifTextProperties, AsciiTagsReadUpToTheirFirstNulWithoutPadding) {
     struct {
         TBlockEntry Entry;
         std::string Expected;
     } const cases[] = {
         {ByteEntry(0x010F, 2, Text("Alpha ", false)), "Alpha"},
-        {ByteEntry(0x010F, 2, Text("Alpha  ", true)), "Alpha  "},
-        {ByteEntry(0x010F, 2, Text(std::string_view("A\0B", 3), true)), std::string("A\0B", 3)},
+        {ByteEntry(0x010F, 2, Text("Alpha  ", true)), "Alpha"},
+        {ByteEntry(0x010F, 2, Text(std::string_view("A\0B", 3), true)), "A"},
+        {ByteEntry(0x010F, 2, Text(std::string_view("SONY\0\0\0", 7), true)), "SONY"},
+        {ByteEntry(0x010F, 2, Text("  Beta", true)), "  Beta"},
         // Windows-1252 bytes read as the characters they stand for.
         {ByteEntry(0x010F, 2, Text("\xA9 Caf\xE9", true)), "\xC2\xA9 Caf\xC3\xA9"},
         {ByteEntry(0x010F, 7, Text("Alpha", true)), ""},
@@ -145,6 +149,10 @@ TEST(ExifTextProperties, AsciiTagsDropOnlyTheirLastBlankOrNul) {
         TExifData data;
         Load(data, TExifBlock().Add(TExifBlock::Ifd0, c.Entry));
         EXPECT_EQ(data.GetCameraMake(), c.Expected);
+        // Writing back what was read keeps the padding.
+        const Bytes stored = TagBytes(data, TKind::esGeneral, 0x010F);
+        data.SetCameraMake(data.GetCameraMake());
+        EXPECT_EQ(TagBytes(data, TKind::esGeneral, 0x010F), stored);
     }
 }
 

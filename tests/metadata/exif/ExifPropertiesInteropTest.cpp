@@ -1,0 +1,155 @@
+// The EXIF container's text properties against exiftool: files exiftool wrote
+// and the corpus of real camera files read as exiftool reads them (ASCII tags
+// in Windows-1252).
+#include "ExiftoolListing.h"
+#include "kestrix/exif/ExifData.h"
+#include "kestrix/platform/JPEGImage.h"
+#include "kestrix/platform/Streams.h"
+#include "support/Interop.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace Kestrix::Exif;
+using namespace Kestrix::Exif::Testing;
+using namespace InteropSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path Corpus = fs::path(PICTAVO_CORPUS_DIR);
+
+// Property, then the exiftool tags it reads (the first one with a value).
+struct TToolNames {
+    const char* Property;
+    std::vector<const char*> Tags;
+};
+
+const TToolNames FieldNames[] = {
+    {"CameraMake", {"IFD0:Make"}},
+    {"CameraModel", {"IFD0:Model"}},
+    {"Copyright", {"IFD0:Copyright"}},
+    {"ImageDescription", {"IFD0:ImageDescription"}},
+    {"Software", {"IFD0:Software"}},
+    {"Author", {"IFD0:XPAuthor", "IFD0:Artist"}},
+    {"Comments", {"IFD0:XPComment", "ExifIFD:UserComment"}},
+    {"Keywords", {"IFD0:XPKeywords"}},
+    {"Subject", {"IFD0:XPSubject"}},
+    {"Title", {"IFD0:XPTitle"}},
+    {"BodySerialNumber", {"ExifIFD:SerialNumber"}},
+    {"CameraOwnerName", {"ExifIFD:OwnerName"}},
+    {"ImageUniqueID", {"ExifIFD:ImageUniqueID"}},
+    {"LensMake", {"ExifIFD:LensMake"}},
+    {"LensModel", {"ExifIFD:LensModel"}},
+    {"LensSerialNumber", {"ExifIFD:LensSerialNumber"}},
+    {"RelatedSoundFile", {"ExifIFD:RelatedSoundFile"}},
+    {"SpectralSensitivity", {"ExifIFD:SpectralSensitivity"}},
+    {"SubsecTime", {"ExifIFD:SubSecTime"}},
+    {"SubsecTimeOriginal", {"ExifIFD:SubSecTimeOriginal"}},
+    {"SubsecTimeDigitized", {"ExifIFD:SubSecTimeDigitized"}},
+    {"InteropTypeName", {"InteropIFD:InteropIndex"}},
+    {"GPSSatellites", {"GPS:GPSSatellites"}},
+    {"GPSMapDatum", {"GPS:GPSMapDatum"}},
+    {"GPSDateStamp", {"GPS:GPSDateStamp"}},
+};
+
+std::map<std::string, std::string> ToolValues(const fs::path& file) {
+    std::map<std::string, std::string> values;
+    const std::string json = RunAndCapture(
+        "exiftool -j -n -a -G1 -D -charset exif=cp1252 " + Quoted(file), StdErr::Discard);
+    for (const TToolValue& value : TToolJsonReader(json).Read()) {
+        values.emplace(value.Group + ":" + value.Name, value.Value);
+    }
+    return values;
+}
+
+// The number of properties that hold a value; each is what exiftool reads.
+int ExpectAsExiftoolReads(TExifData& data, const fs::path& file) {
+    const std::map<std::string, std::string> theirs = ToolValues(file);
+    int compared = 0;
+    for (const TToolNames& names : FieldNames) {
+        SCOPED_TRACE(names.Property);
+        std::string expected;
+        for (const char* tag : names.Tags) {
+            if (const auto found = theirs.find(tag);
+                found != theirs.end() && !found->second.empty()) {
+                expected = found->second;
+                break;
+            }
+        }
+        // exiftool keeps the blanks that pad some fixed-size fields, and
+        // drops those of others (Make, Model, Copyright); ours never show.
+        while (!expected.empty() && expected.back() == ' ') {
+            expected.pop_back();
+        }
+        const std::string ours = data.GetPropertyText(names.Property);
+        EXPECT_EQ(ours, expected);
+        compared += ours.empty() ? 0 : 1;
+    }
+    return compared;
+}
+
+} // namespace
+
+TEST(ExifPropertiesInterop, FileExiftoolWroteReadsAsExiftoolReadsIt) {
+    if (!ToolInstalled("exiftool")) {
+        GTEST_SKIP() << "needs exiftool";
+    }
+    const fs::path folder = FreshScratchFolder("ExifPropertiesInterop");
+    const fs::path file = folder / "written.jpg";
+    TFileStream(file.string(), TFileMode::fmCreate)
+        .WriteBuffer(EncodeJPEG({8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 0x80)}, 90));
+    // Non-ASCII text: Windows-1252 in ASCII tags, UTF-16 in XP tags and the comment.
+    ASSERT_TRUE(
+        RunTool("exiftool -overwrite_original -charset exif=cp1252 -Make=Kestrel -Model='K 1' "
+                "'-Copyright=\xC2\xA9 Studio' -ImageDescription='Pier at dusk' -Software=Tool "
+                "-Artist='Doe, Jane' '-XPAuthor=Se\xC3\xB1or' '-XPComment=Gr\xC3\xBC\xC3\x9F"
+                "e' "
+                "'-XPKeywords=a;b c' -XPSubject=Sea -XPTitle=Pier -SerialNumber=0042 -OwnerName=Jo "
+                "-ImageUniqueID=00112233445566778899aabbccddeeff -LensMake=Lx -LensModel='Lx 50' "
+                "-LensSerialNumber=9 -RelatedSoundFile=SND00001.WAV -SpectralSensitivity=ASTM "
+                "-SubSecTime=05 -SubSecTimeOriginal=123 -SubSecTimeDigitized=9 -InteropIndex=R98 "
+                "-GPSSatellites=7 -GPSMapDatum=WGS-84 -GPSDateStamp=2014:03:05 " +
+                Quoted(file)));
+    TExifData data;
+    ASSERT_TRUE(data.LoadFromGraphic(file.string()));
+    EXPECT_EQ(ExpectAsExiftoolReads(data, file), 25);
+    EXPECT_EQ(data.GetCopyright(), "\xC2\xA9 Studio");
+    EXPECT_EQ(data.GetAuthor(), "Se\xC3\xB1or");
+
+    // A UserComment alone, as exiftool writes it.
+    ASSERT_TRUE(RunTool("exiftool -overwrite_original -XPComment= '-UserComment=Gr\xC3\xBC\xC3\x9F"
+                        "e' " +
+                        Quoted(file)));
+    ASSERT_TRUE(data.LoadFromGraphic(file.string()));
+    EXPECT_EQ(data.GetComments(), "Gr\xC3\xBC\xC3\x9F"
+                                  "e");
+}
+
+TEST(ExifPropertiesInterop, CorpusFieldsReadAsExiftoolReadsThem) {
+    if (!fs::exists(Corpus) || !ToolInstalled("exiftool")) {
+        GTEST_SKIP() << "needs the corpus and exiftool";
+    }
+    int files = 0;
+    int compared = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(Corpus)) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || extension == ".md" || extension == ".tsv") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().lexically_relative(Corpus).string());
+        TExifData data;
+        try {
+            if (!data.LoadFromGraphic(entry.path().string())) {
+                continue;
+            }
+        } catch (const Exception&) {
+            continue; // damaged on purpose; the container's own tests cover it
+        }
+        ++files;
+        compared += ExpectAsExiftoolReads(data, entry.path());
+    }
+    EXPECT_GT(files, 80);
+    EXPECT_GT(compared, 200);
+}
