@@ -429,8 +429,6 @@ void TCustomExifData::SetGPSDateTimeUTC(TDateTimeTagValue value) {
 
 // --- Fractions -------------------------------------------------------------------------
 
-// --- Fractions -------------------------------------------------------------------------
-
 TTiffLongWordFraction TCustomExifData::GetApertureValue() const {
     return PropertySection(ApertureValue.Section).GetFractionValue(ApertureValue.ID, 0);
 }
@@ -828,6 +826,19 @@ void WriteSourceByte(TCustomExifData& data, TTiffTagID id, std::string_view xmpN
     });
 }
 
+// The XMP basic rating as a number, when there is one. A getter never raises:
+// a packet that cannot be read has none.
+std::optional<std::int32_t> XMPRating(TXMPPacket& packet) {
+    try {
+        const TXMPSchema* const schema = packet.FindSchema(TXMPNamespace::xsXMPBasic);
+        const TXMPProperty* const rating =
+            schema != nullptr ? schema->FindProperty("Rating") : nullptr;
+        return rating != nullptr ? TryStrToInt(rating->ReadValue()) : std::nullopt;
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
 constexpr std::array<std::string_view, 6> RatingPercent = {"", "1", "25", "50", "75", "99"};
 
 void WriteUserRating(TCustomExifData& data, TWindowsStarRating value) {
@@ -872,11 +883,7 @@ TWindowsStarRating TCustomExifData::GetUserRating() const {
     if (PropertySection(esGeneral).TryGetWordValue(ttRating, 0, word)) {
         value = word & 0xFF;
     } else {
-        const TXMPSchema* const schema = GetXMPPacket().FindSchema(TXMPNamespace::xsXMPBasic);
-        const TXMPProperty* const rating =
-            schema != nullptr ? schema->FindProperty("Rating") : nullptr;
-        const std::optional<std::int32_t> number =
-            rating != nullptr ? TryStrToInt(rating->ReadValue()) : std::nullopt;
+        const std::optional<std::int32_t> number = XMPRating(GetXMPPacket());
         if (!number || *number < 0 || *number > 255) {
             return TWindowsStarRating::urUndefined;
         }
