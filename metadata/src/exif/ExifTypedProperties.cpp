@@ -290,11 +290,12 @@ std::optional<TDateTime> GPSTime(const TExifSection& gps) {
 }
 
 void WriteGPSTimeElement(TCustomExifData& data, std::int32_t index, TTiffLongWordFraction value) {
+    // The XMP time stamp holds date and time together: it is written whole by
+    // GPSDateTimeUTC, and stale after a change of one part made on its own.
+    const bool onItsOwn = !data.Updating();
     AsOneChange(data, [&] {
         data.GetSection(esGPS).SetFractionValue(ttGPSTimeStamp, index, value);
-        // The XMP time stamp holds date and time together: it is written
-        // whole by GPSDateTimeUTC, and stale after a change of one part.
-        if (!data.Updating()) {
+        if (onItsOwn) {
             data.GetXMPPacket().RemoveProperty(xsExif, "GPSTimeStamp");
         }
     });
