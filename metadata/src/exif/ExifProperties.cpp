@@ -249,11 +249,11 @@ void WriteComments(TCustomExifData& data, const std::string& value) {
         }
         std::vector<std::uint8_t> bytes(UnicodeHeader.begin(), UnicodeHeader.end());
         std::vector<std::uint8_t> text = Detail::TextToUTF16LEBytes(value);
-        text.resize(text.size() - 2); // no terminator
         if (data.GetEndianness() == TEndianness::BigEndian) {
             text = SwappedUnits(text);
         }
-        bytes.insert(bytes.end(), text.begin(), text.end());
+        // Without the terminating NUL unit.
+        bytes.insert(bytes.end(), text.begin(), text.begin() + (text.size() - 2));
         if (!details.IsExtendable() &&
             static_cast<std::int64_t>(bytes.size()) > userComment->GetOriginalDataSize()) {
             userComment->SetElementCount(0);
