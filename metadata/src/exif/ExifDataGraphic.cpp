@@ -7,8 +7,6 @@
 
 namespace Kestrix::Exif {
 
-TExifData::TExifData() : TCustomExifData(true) {}
-
 TExtendableExifSection& TExifData::GetSection(TExifSectionKind kind) {
     return static_cast<TExtendableExifSection&>(TCustomExifData::GetSection(kind));
 }

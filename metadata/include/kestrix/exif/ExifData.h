@@ -7,11 +7,13 @@
 #include "kestrix/base/MetadataBlock.h"
 #include "kestrix/base/PublishedProperties.h"
 #include "kestrix/exif/ExifPropertyTypes.h"
+#include "kestrix/base/RewriteInPlace.h"
 #include "kestrix/exif/ExifSection.h"
 #include "kestrix/exif/MakerNote.h"
 #include "kestrix/iptc/IPTCData.h"
 #include "kestrix/platform/JPEGImage.h"
 #include "kestrix/tiff/TiffParser.h"
+#include "kestrix/tiff/TiffRewriter.h"
 #include "kestrix/xmp/XMPPacket.h"
 
 #include <array>
@@ -430,12 +432,21 @@ template <typename TLoad> void TCustomExifData::RunLoad(TLoad&& load) {
 }
 
 // The container an application uses: its sections accept any edit, and it
-// reads its content from JPEG, PSD and TIFF images.
-class TExifData : public TCustomExifData {
+// reads its content from JPEG, PSD and TIFF images and writes it back into them.
+class TExifData : public TCustomExifData, public IStreamPersistEx {
 public:
+    // The largest thumbnail a block carries; a larger one is first reduced.
+    static constexpr std::int64_t MaxThumbnailSize = 0xF000;
+    // The size StandardizeThumbnail fits a thumbnail into.
+    static constexpr int StandardThumbnailWidth = 160;
+    static constexpr int StandardThumbnailHeight = 120;
+
     TExifData();
+    ~TExifData() override;
 
     TExtendableExifSection& GetSection(TExifSectionKind kind) override;
+    // No tag in any section and no thumbnail; XMP and IPTC do not count.
+    bool Empty() const override { return TCustomExifData::Empty(); }
 
     bool GetRemovePaddingTagsOnSave() const { return FRemovePaddingTagsOnSave; }
     void SetRemovePaddingTagsOnSave(bool value) { FRemovePaddingTagsOnSave = value; }
@@ -449,7 +460,39 @@ public:
     bool LoadFromGraphic(IStreamPersist& graphic);
     // An EXIF block with or without its "Exif" signature; the XMP packet is
     // left as it is.
-    void LoadFromStream(TStream& stream);
+    void LoadFromStream(TStream& stream) override;
+    // Writes the EXIF block (a TIFF structure, without the "Exif" signature)
+    // at the stream's position. The pointer tags, the thumbnail tags and the
+    // offset schema are brought up to date in the container as it is written.
+    void SaveToStream(TStream& stream) override;
+
+    // Rewrites the image with this container's EXIF and XMP, the rest of the
+    // file kept: a JPEG gets new Exif and XMP APP1 segments after its APP0
+    // segments, a PSD new resources 1058 and 1060 (and 1028 for the embedded
+    // IPTC), a TIFF its IFD0 and Exif, GPS and Interoperability directories.
+    // EUnsupportedGraphicFormat for any other format; a block too large for
+    // one JPEG segment raises EJPEGSegmentTooLarge. Any failure leaves the
+    // file byte-identical.
+    void SaveToGraphic(const std::string& fileName);
+    void SaveToGraphic(IStreamPersist& graphic);
+    // The writers SaveToGraphic picks from, for callers that chain the writers
+    // of several containers into one rewrite of a file. The container must
+    // outlive the selector and the writers it gives.
+    TGraphicWriterSelector GetWriterSelector();
+
+    // Supplies the container's IFD0 tags and its Exif, GPS and
+    // Interoperability directories to the TIFF rewriter, dropping the old ones.
+    ITiffRewriteCallback& GetTiffRewriteCallback() const { return *FTiffRewriteCallback; }
+
+    // Removes tag 0x927C from the details section.
+    void RemoveMakerNote();
+    // Removes the first padding tag of each section (never from inside the
+    // maker note, whose bytes are kept as they are).
+    void RemovePaddingTags();
+    // Null clears (XMP packet too); otherwise the tags of every section are
+    // replaced by copies of the source's. Thumbnail, XMP, IPTC and settings
+    // are not copied.
+    void Assign(const TCustomExifData* source);
 
     // The thumbnail; an empty one is made (and becomes part of the container)
     // when there is none.
@@ -457,12 +500,29 @@ public:
     // Null or an empty image drops the thumbnail; any other image is copied
     // into the container's own, which is a change like any other.
     void SetThumbnail(const TJPEGImage* image);
+    // The thumbnail becomes `source` drawn stretched into the largest size of
+    // its proportions that fits thumbnailWidth x thumbnailHeight; an empty
+    // source (or one that does not decode) drops the thumbnail.
+    void CreateThumbnail(const TRGBImage& source, int thumbnailWidth = StandardThumbnailWidth,
+                         int thumbnailHeight = StandardThumbnailHeight);
+    void CreateThumbnail(const TJPEGImage* source, int thumbnailWidth = StandardThumbnailWidth,
+                         int thumbnailHeight = StandardThumbnailHeight);
+    // A thumbnail wider than 160 or higher than 120 pixels is redrawn to fit.
+    void StandardizeThumbnail();
 
 private:
+    class TTiffCallback;
     void LoadFromJPEG(TStream& stream);
     void LoadFromPSD(TStream& stream);
 
     bool FRemovePaddingTagsOnSave = true;
+    std::unique_ptr<ITiffRewriteCallback> FTiffRewriteCallback;
 };
+
+// Fits a width x height image into maxWidth x maxHeight keeping its
+// proportions (halves rounded to even); 0 x 0 when either side is 0, and
+// never a side of 0 otherwise.
+void FitImageSize(int width, int height, int maxWidth, int maxHeight, int& newWidth,
+                  int& newHeight);
 
 } // namespace Kestrix::Exif
