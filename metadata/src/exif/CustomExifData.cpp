@@ -191,6 +191,7 @@ void TCustomExifData::Clear(bool xmpPacketToo) {
     try {
         FreeThumbnail();
         ResetMakerNoteType();
+        FLoadedBlockSize = 0;
         for (const auto& section : FSections) {
             section->Clear();
         }

@@ -96,16 +96,4 @@ void TExifData::LoadFromStream(TStream& stream) {
     });
 }
 
-TJPEGImage& TExifData::GetThumbnail() {
-    return EnsureThumbnail();
-}
-
-void TExifData::SetThumbnail(const TJPEGImage* image) {
-    if (image == nullptr || image->Empty()) {
-        FreeThumbnail();
-        return;
-    }
-    EnsureThumbnail().Assign(*image);
-}
-
 } // namespace Kestrix::Exif

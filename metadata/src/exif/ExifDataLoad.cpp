@@ -5,6 +5,8 @@
 #include "kestrix/tiff/TiffTagIDs.h"
 #include "kestrix/tiff/TiffTypes.h"
 
+#include <algorithm>
+
 namespace Kestrix::Exif {
 
 namespace {
@@ -40,6 +42,7 @@ void TCustomExifData::LoadTiffBlock(TStream& stream, bool fromTiffFile) {
 
         const std::shared_ptr<ITiffParser> parser = CreateTiffParser(stream);
         FOffsetBase = parser->GetBasePosition();
+        FLoadedBlockSize = std::max<std::int64_t>(0, stream.GetSize() - FOffsetBase);
         FEndianness = parser->GetEndianness();
         for (const auto& directory : *parser) {
             if (directory->GetIndex() == 0) {

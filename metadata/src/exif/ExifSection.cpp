@@ -14,11 +14,7 @@
 
 namespace Kestrix::Exif {
 
-namespace {
-
-// IFD0 of a TIFF image file also describes the image; only these tags of it
-// belong to the EXIF model.
-bool IsMetadataTagOfTiffFile(const TTiffTagInfo& entry) {
+bool IsMetadataTagOfTiffFile(TTiffTagID id, TTiffDataType dataType) {
     static constexpr std::array<TTiffTagID, 20> anyType = {
         TagIDs::ttImageDescription,
         TagIDs::ttMake,
@@ -41,19 +37,15 @@ bool IsMetadataTagOfTiffFile(const TTiffTagInfo& entry) {
         TagIDs::ttGPSOffset,
         TagIDs::ttPrintIM,
     };
-    if (std::find(anyType.begin(), anyType.end(), entry.ID) != anyType.end()) {
+    if (std::find(anyType.begin(), anyType.end(), id) != anyType.end()) {
         return true;
     }
-    const bool byteOnly =
-        entry.ID == TagIDs::ttRating || entry.ID == TagIDs::ttPadding ||
-        (entry.ID >= TagIDs::ttWindowsTitle && entry.ID <= TagIDs::ttWindowsSubject);
-    return byteOnly && entry.DataType == TTiffDataType::tdByte;
+    const bool byteOnly = id == TagIDs::ttRating || id == TagIDs::ttPadding ||
+                          (id >= TagIDs::ttWindowsTitle && id <= TagIDs::ttWindowsSubject);
+    return byteOnly && dataType == TTiffDataType::tdByte;
 }
 
-// Views lend the section's objects out without owning them.
-template <typename TInterface, typename T> std::shared_ptr<TInterface> BorrowedView(T* object) {
-    return std::shared_ptr<TInterface>(std::shared_ptr<TInterface>(), object);
-}
+namespace {
 
 class TSectionEnumeratorView final : public ITiffDirectoryEnumerator {
 public:
@@ -105,7 +97,7 @@ void TExifSection::Load(const IFoundTiffDirectory& directory, bool fromTiffFile)
         0, parser->GetStream().GetSize() - std::max<std::int64_t>(0, parser->GetBasePosition()));
     const bool filter = fromTiffFile && FKind == TExifSectionKind::esGeneral;
     for (const TTiffTagInfo& entry : entries) {
-        if (filter && !IsMetadataTagOfTiffFile(entry)) {
+        if (filter && !IsMetadataTagOfTiffFile(entry.ID, entry.DataType)) {
             continue;
         }
         bool wellFormed = entry.IsWellFormed();

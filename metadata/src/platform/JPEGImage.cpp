@@ -4,8 +4,10 @@
 #include "kestrix/platform/Exceptions.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <turbojpeg.h>
+#include <utility>
 
 namespace Kestrix::Exif {
 
@@ -89,6 +91,53 @@ bool DecodeJPEG(std::span<const std::uint8_t> jpeg, std::int64_t maxPixels, TRGB
 bool DecodeJPEGScaled(std::span<const std::uint8_t> jpeg, int minWidth, int minHeight,
                       std::int64_t maxPixels, TRGBImage& image) {
     return Decode(jpeg, std::max(minWidth, 1), std::max(minHeight, 1), maxPixels, image);
+}
+
+namespace {
+
+// The source pixels [first, last) that destination pixel `index` of `count`
+// covers: at least one.
+std::pair<std::int64_t, std::int64_t> Covered(std::int64_t index, std::int64_t count,
+                                              std::int64_t sourceCount) {
+    const std::int64_t first = index * sourceCount / count;
+    const std::int64_t last = ((index + 1) * sourceCount + count - 1) / count;
+    return {first, std::clamp(last, first + 1, sourceCount)};
+}
+
+} // namespace
+
+TRGBImage ResizeImage(const TRGBImage& image, int width, int height) {
+    TRGBImage result;
+    result.Width = std::max(width, 1);
+    result.Height = std::max(height, 1);
+    result.Pixels.resize(static_cast<std::size_t>(result.Width) * result.Height * 3);
+    if (image.Width <= 0 || image.Height <= 0 ||
+        image.Pixels.size() < static_cast<std::size_t>(image.Width) * image.Height * 3) {
+        return result;
+    }
+    for (int y = 0; y < result.Height; ++y) {
+        const auto [top, bottom] = Covered(y, result.Height, image.Height);
+        for (int x = 0; x < result.Width; ++x) {
+            const auto [left, right] = Covered(x, result.Width, image.Width);
+            std::array<std::uint64_t, 3> sum{};
+            for (std::int64_t sy = top; sy < bottom; ++sy) {
+                const std::uint8_t* row =
+                    &image.Pixels[static_cast<std::size_t>((sy * image.Width + left) * 3)];
+                for (std::int64_t sx = left; sx < right; ++sx, row += 3) {
+                    sum[0] += row[0];
+                    sum[1] += row[1];
+                    sum[2] += row[2];
+                }
+            }
+            const auto covered = static_cast<std::uint64_t>((bottom - top) * (right - left));
+            std::uint8_t* out =
+                &result.Pixels[(static_cast<std::size_t>(y) * result.Width + x) * 3];
+            for (int c = 0; c < 3; ++c) {
+                out[c] = static_cast<std::uint8_t>((sum[c] + covered / 2) / covered);
+            }
+        }
+    }
+    return result;
 }
 
 std::vector<std::uint8_t> EncodeJPEG(const TRGBImage& image, int quality) {

@@ -68,29 +68,10 @@ std::shared_ptr<IMetadataBlock> FindTiffBlock(TStream& stream) {
     return nullptr;
 }
 
-// The packet's bytes, saved once: the size check and the segment writer both
-// need them, and generating the text twice would cost twice.
-class TSavedPacket final : public IStreamPersistEx {
-public:
-    explicit TSavedPacket(TXMPPacket& packet) : FEmpty(packet.Empty()) {
-        if (!FEmpty) {
-            packet.SaveToStream(FBytes);
-        }
-    }
-    std::int64_t GetSize() const { return static_cast<std::int64_t>(FBytes.GetBytes().size()); }
-    bool Empty() const override { return FEmpty; }
-    void LoadFromStream(TStream&) override {}
-    void SaveToStream(TStream& stream) override { stream.WriteBuffer(FBytes.GetBytes()); }
-
-private:
-    bool FEmpty;
-    TMemoryStream FBytes;
-};
-
 // The new XMP segment follows the APP0 segments and the Exif segment, and the
 // file's first XMP segment goes; extended XMP segments stay where they are.
 void WriteJPEG(TXMPPacket& packet, TStream& input, TStream& output) {
-    TSavedPacket saved(packet);
+    TSavedStreamPersist saved(packet);
     // Refused before the first byte is written.
     if (saved.GetSize() + static_cast<std::int64_t>(XMPHeader.size()) > MaxJPEGSegmentDataSize) {
         throw EJPEGSegmentTooLarge();

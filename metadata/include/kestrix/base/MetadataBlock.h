@@ -5,6 +5,7 @@
 #include "kestrix/platform/Streams.h"
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace Kestrix::Exif {
@@ -16,6 +17,27 @@ enum class TStreamOwnership { soReference, soOwned };
 class IStreamPersistEx : public IStreamPersist {
 public:
     virtual bool Empty() const = 0;
+};
+
+// What an object saves, saved once: a writer that checks the size before it
+// writes needs the bytes twice, and producing them twice would cost twice.
+class TSavedStreamPersist final : public IStreamPersistEx {
+public:
+    explicit TSavedStreamPersist(IStreamPersistEx& source) : FEmpty(source.Empty()) {
+        if (!FEmpty) {
+            source.SaveToStream(FBytes);
+        }
+    }
+    std::int64_t GetSize() const { return static_cast<std::int64_t>(FBytes.GetBytes().size()); }
+    std::span<const std::uint8_t> GetBytes() const { return FBytes.GetBytes(); }
+    bool Empty() const override { return FEmpty; }
+    // Holds what the source saved; loading is not its business.
+    void LoadFromStream(TStream&) override {}
+    void SaveToStream(TStream& stream) override { stream.WriteBuffer(FBytes.GetBytes()); }
+
+private:
+    bool FEmpty;
+    TMemoryStream FBytes;
 };
 
 // Signatures of the blocks (all byte exact).

@@ -153,6 +153,9 @@ public:
     // Where the TIFF header of the block last loaded starts: in the file for a
     // JPEG, in the block's own stream otherwise.
     std::int64_t GetOffsetBase() const { return FOffsetBase; }
+    // How many bytes the block last loaded held from its TIFF header on (what
+    // the stream held, for a block read from a stream); 0 when none was loaded.
+    std::int64_t GetLoadedBlockSize() const { return FLoadedBlockSize; }
     // The kinds of metadata the file last read by LoadFromGraphic held.
     TJPEGMetadataKinds GetMetadataInSource() const { return FMetadataInSource; }
 
@@ -384,6 +387,7 @@ protected:
     std::int64_t FXMPSegmentPosition = 0;
     std::int64_t FXMPPacketSizeInSource = 0;
     std::int64_t FOffsetBase = 0;
+    std::int64_t FLoadedBlockSize = 0;
 
 private:
     // A section for reading without interpreting the maker note.
@@ -492,7 +496,7 @@ public:
     // Null clears (XMP packet too); otherwise the tags of every section are
     // replaced by copies of the source's. Thumbnail, XMP, IPTC and settings
     // are not copied.
-    void Assign(const TCustomExifData* source);
+    void Assign(TCustomExifData* source);
 
     // The thumbnail; an empty one is made (and becomes part of the container)
     // when there is none.
@@ -502,7 +506,8 @@ public:
     void SetThumbnail(const TJPEGImage* image);
     // The thumbnail becomes `source` drawn stretched into the largest size of
     // its proportions that fits thumbnailWidth x thumbnailHeight; an empty
-    // source (or one that does not decode) drops the thumbnail.
+    // source drops the thumbnail. A JPEG that does not decode raises
+    // EInvalidOperation and leaves the thumbnail as it was.
     void CreateThumbnail(const TRGBImage& source, int thumbnailWidth = StandardThumbnailWidth,
                          int thumbnailHeight = StandardThumbnailHeight);
     void CreateThumbnail(const TJPEGImage* source, int thumbnailWidth = StandardThumbnailWidth,
@@ -511,11 +516,24 @@ public:
     void StandardizeThumbnail();
 
 private:
+    friend class TExifBlockWriter;
     class TTiffCallback;
+
+    // Where the maker note of a copy made by Assign stood in its source; a
+    // copy cannot stay there, so the writer records how far it moved it.
+    struct TMakerNoteOrigin {
+        const TExifTag* Tag = nullptr;
+        std::int64_t Offset = 0;
+    };
+
     void LoadFromJPEG(TStream& stream);
     void LoadFromPSD(TStream& stream);
+    // The thumbnail's bytes as the block carries them (reduced first when too
+    // large); none without a thumbnail.
+    std::vector<std::uint8_t> ThumbnailBytesToWrite();
 
     bool FRemovePaddingTagsOnSave = true;
+    TMakerNoteOrigin FMakerNoteOrigin;
     std::unique_ptr<ITiffRewriteCallback> FTiffRewriteCallback;
 };
 

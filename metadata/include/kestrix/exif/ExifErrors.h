@@ -13,5 +13,7 @@ public:
     using EKestrixExifException::EKestrixExifException;
 };
 KESTRIX_EXCEPTION(EIllegalEditOfExifData, EExifDataPatcherError, Consts::SIllegalEditOfExifData);
+// A directory with more tags, or a block with offsets, than TIFF can record.
+KESTRIX_EXCEPTION(EExifBlockTooLarge, EKestrixExifException, Consts::SExifBlockTooLarge);
 
 } // namespace Kestrix::Exif

@@ -21,6 +21,16 @@ class IFoundTiffDirectory;
 class TExifSection;
 class TExtendableExifSection;
 
+// IFD0 of a TIFF image file also describes the image; only the tags for which
+// this is true belong to the EXIF model (and so to the main image section).
+bool IsMetadataTagOfTiffFile(TTiffTagID id, TTiffDataType dataType);
+
+// A shared pointer that lends `object` out without owning it: the views of
+// sections and tags, which must not outlive them.
+template <typename TInterface, typename T> std::shared_ptr<TInterface> BorrowedView(T* object) {
+    return std::shared_ptr<TInterface>(std::shared_ptr<TInterface>(), object);
+}
+
 // What a section needs of the container that owns it.
 class TExifSectionOwner {
 public:

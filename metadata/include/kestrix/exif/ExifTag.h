@@ -93,6 +93,9 @@ public:
     // ETagAlreadyExists when the section holds the ID already.
     void SetID(TTiffTagID value);
     std::int64_t GetOriginalDataOffset64() const { return FOriginalDataOffset; }
+    // Where the data now stands in the block: a writer that keeps the data in
+    // place (a maker note) records where it put it.
+    void SetOriginalDataOffset(std::int64_t value) { FOriginalDataOffset = value; }
     std::int32_t GetOriginalDataSize() const { return FOriginalDataSize; }
     TExifSection* GetSection() const { return FSection; }
     bool GetWellFormed() const { return FWellFormed; }

@@ -20,6 +20,10 @@ struct TRGBImage {
     std::vector<std::uint8_t> Pixels;
 };
 
+// The image drawn stretched to width x height (each at least 1): every new
+// pixel is the average of the pixels it covers, so a reduction does not alias.
+TRGBImage ResizeImage(const TRGBImage& image, int width, int height);
+
 // Reads the size from the frame header; false when the codec finds no usable
 // header.
 bool ReadJPEGSize(std::span<const std::uint8_t> jpeg, int& width, int& height);

@@ -49,6 +49,11 @@ inline constexpr const char* SNotOnlyASCIIError = "Tag may contain only ASCII st
 inline constexpr const char* SInvalidMakerNoteFormat = "Invalid MakerNote format";
 inline constexpr const char* SIllegalEditOfExifData =
     "Illegal attempt to edit the Exif data in such a way that it would change the file structure";
+inline constexpr const char* SExifBlockTooLarge =
+    "Exif data too large to be written (a directory holds at most 65535 tags, a block at most "
+    "4 GB)";
+inline constexpr const char* SThumbnailSourceNotDecodable =
+    "The image to make the thumbnail from cannot be decoded";
 inline constexpr const char* SInvalidXMPPacket = "XMP packet is not valid";
 inline constexpr const char* SSubPropertiesMustBeNamed = "Sub-properties must be named";
 inline constexpr const char* SSubPropertiesNotSupported =

@@ -9,6 +9,7 @@ namespace Kestrix::Exif::TagIDs {
 // Image structure (TIFF 6.0)
 inline constexpr std::uint16_t ttImageWidth = 0x0100;
 inline constexpr std::uint16_t ttImageHeight = 0x0101;
+inline constexpr std::uint16_t ttCompression = 0x0103;
 inline constexpr std::uint16_t ttStripOffsets = 0x0111;
 inline constexpr std::uint16_t ttRowsPerStrip = 0x0116;
 inline constexpr std::uint16_t ttStripByteCounts = 0x0117;
