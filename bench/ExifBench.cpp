@@ -1,5 +1,6 @@
 // The EXIF container on large JPEGs: loading (sections, maker note and
-// thumbnail header included) must cost the metadata only, flat in the file size.
+// thumbnail header included) must cost the metadata only, flat in the file size;
+// a set (load, change a tag, save) about one pass over the file, as a copy does.
 #include "BenchJPEG.h"
 #include "kestrix/exif/ExifData.h"
 #include "support/ExifBlock.h"
@@ -84,5 +85,34 @@ void BM_LoadExifFromJPEGFile(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
 }
 BENCHMARK(BM_LoadExifFromJPEGFile)->Arg(1)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+void BM_SetExifInJPEGFile(benchmark::State& state) {
+    const std::string path = MakeCameraJPEGFile(static_cast<std::size_t>(state.range(0)));
+    int round = 0;
+    for (auto _ : state) {
+        TExifData exif;
+        exif.LoadFromGraphic(path);
+        exif.GetSection(TExifSectionKind::esGeneral)
+            .SetStringValue(0x0131, "Software " + std::to_string(++round));
+        exif.SaveToGraphic(path);
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_SetExifInJPEGFile)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+
+// The yardstick for a set: read the whole file and write it to a new one.
+void BM_CopyCameraFile(benchmark::State& state) {
+    const std::string path = MakeCameraJPEGFile(static_cast<std::size_t>(state.range(0)));
+    const std::string copy = path + ".copy";
+    for (auto _ : state) {
+        TMemoryStream bytes;
+        bytes.LoadFromFile(path);
+        bytes.SaveToFile(copy);
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_CopyCameraFile)->Arg(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -192,6 +192,9 @@ void TCustomExifData::Clear(bool xmpPacketToo) {
         FreeThumbnail();
         ResetMakerNoteType();
         FLoadedBlockSize = 0;
+        FThumbnailStrips.clear();
+        FMakerNoteBlocks.clear();
+        FMakerNoteBlocksOffset = 0;
         for (const auto& section : FSections) {
             section->Clear();
         }

@@ -1,7 +1,8 @@
 // Writing the container as one EXIF block: a TIFF structure whose directories
 // follow one another from offset 8 (IFD0, Exif, Interoperability, GPS, IFD1 and
-// the thumbnail), each directory followed by its out-of-line data, with the
-// camera's maker note left at the offset it was loaded from.
+// the thumbnail), each directory followed by its out-of-line data (each value
+// on a word boundary), with the camera's maker note left at the offset it was
+// loaded from.
 #include "ExifBlockLayout.h"
 #include "kestrix/base/StreamHelpers.h"
 #include "kestrix/exif/ExifData.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Kestrix::Exif {
@@ -53,9 +55,16 @@ TTiffTagID PointerTagOf(TExifSectionKind kind) {
     }
 }
 
+// TIFF wants values and directories on word boundaries: every value is
+// followed by a zero byte when its size is odd.
+std::int64_t Even(std::int64_t size) {
+    return size + (size & 1);
+}
+
+// The room a tag's data takes after its directory.
 std::int64_t OutOfLineSize(const TExifTag& tag) {
     const std::int64_t size = tag.GetDataSize();
-    return size > 4 ? size : 0;
+    return size > 4 ? Even(size) : 0;
 }
 
 void WriteZeros(TStream& stream, std::int64_t count) {
@@ -140,6 +149,8 @@ private:
     void Prepare(TExifSectionKind kind, std::initializer_list<TExifSectionKind> referenced);
     void PlaceMakerNote();
     void PrepareThumbnail();
+    void PrepareStrips();
+    bool DeclaresNoImage();
     void LayOut();
     std::int64_t DataOffsetOfMakerNote(std::int64_t start);
     void WriteDirectory(TStream& stream, std::int64_t base, TExifSectionKind kind);
@@ -148,6 +159,14 @@ private:
     const TExifData::TMakerNoteOrigin& FMovedOrigin;
     std::array<TKindLayout, 6> FLayout{};
     TExifTag* FMakerNote = nullptr;
+    // Bytes that keep their place in the block: the maker note and the blocks
+    // outside it that its directories point at.
+    struct TFixedArea {
+        std::int64_t Start = 0;
+        std::int64_t Room = 0;
+        std::span<const std::uint8_t> Bytes;
+    };
+    std::vector<TFixedArea> FFixed;
     // The maker note stays at FMakerNotePos, with FMakerNoteRoom bytes kept free.
     bool FMakerNoteInPlace = false;
     std::int64_t FMakerNotePos = 0;
@@ -156,6 +175,8 @@ private:
     // and the offset schema records how far it moved from FMovedFrom.
     std::optional<std::int64_t> FMovedFrom;
     std::vector<std::uint8_t> FThumbnail;
+    const std::vector<std::vector<std::uint8_t>>* FStrips = nullptr;
+    std::int64_t FStripsSize = 0;
 };
 
 void TExifBlockWriter::Prepare(TExifSectionKind kind,
@@ -201,6 +222,16 @@ void TExifBlockWriter::PlaceMakerNote() {
             const std::int32_t notMoved = 0;
             details.AddOrUpdate(TagIDs::ttOffsetSchema, TTiffDataType::tdSLong, 1, &notMoved);
         }
+        FFixed.push_back({FMakerNotePos, FMakerNoteRoom, FMakerNote->GetBytes()});
+        // What its offsets lead to outside it stays too, unless it went back
+        // to where an earlier writer had taken it from.
+        if (!home->Corrected && FData.GetMakerNoteBlocksOffset() == FMakerNotePos) {
+            for (const auto& block : FData.GetMakerNoteBlocks()) {
+                FFixed.push_back(
+                    {block.Offset, static_cast<std::int64_t>(block.Bytes.size()), block.Bytes});
+            }
+        }
+        std::ranges::sort(FFixed, {}, &TFixedArea::Start);
         // Remembered, so that the next save puts it at the same place.
         FMakerNote->SetOriginalDataOffset(FMakerNotePos);
         return;
@@ -214,6 +245,12 @@ void TExifBlockWriter::PlaceMakerNote() {
 void TExifBlockWriter::PrepareThumbnail() {
     FThumbnail = FData.ThumbnailBytesToWrite();
     if (FThumbnail.empty()) {
+        PrepareStrips();
+        if (FStrips == nullptr && DeclaresNoImage()) {
+            // An IFD1 that says it has no thumbnail (a length of 0) is kept
+            // as it is.
+            Prepare(TExifSectionKind::esThumbnail, {TExifSectionKind::esThumbnail});
+        }
         return;
     }
     TExtendableExifSection& thumbnail = Section(TExifSectionKind::esThumbnail);
@@ -224,6 +261,37 @@ void TExifBlockWriter::PrepareThumbnail() {
     Layout(TExifSectionKind::esThumbnail).DataSize += static_cast<std::int64_t>(FThumbnail.size());
 }
 
+bool TExifBlockWriter::DeclaresNoImage() {
+    TExtendableExifSection& thumbnail = Section(TExifSectionKind::esThumbnail);
+    const TExifTag* const length = thumbnail.Find(TagIDs::ttJPEGInterchangeFormatLength);
+    return thumbnail.GetCount() > 0 && thumbnail.Find(TagIDs::ttStripOffsets) == nullptr &&
+           (length == nullptr || length->ReadLongWord(0, 1) == 0);
+}
+
+// An uncompressed thumbnail goes back as it came: IFD1 with its strips, one
+// after another behind IFD1's data.
+void TExifBlockWriter::PrepareStrips() {
+    const auto& strips = FData.GetThumbnailStrips();
+    TExtendableExifSection& thumbnail = Section(TExifSectionKind::esThumbnail);
+    const TExifTag* const sizes = thumbnail.Find(TagIDs::ttStripByteCounts);
+    if (strips.empty() || sizes == nullptr ||
+        sizes->GetElementCount() != static_cast<std::int32_t>(strips.size())) {
+        return;
+    }
+    FStrips = &strips;
+    thumbnail.Remove({TagIDs::ttJPEGInterchangeFormat, TagIDs::ttJPEGInterchangeFormatLength});
+    const auto count = static_cast<std::int32_t>(strips.size());
+    thumbnail.AddOrUpdate(TagIDs::ttStripOffsets, TTiffDataType::tdLong, count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        FStripsSize += Even(static_cast<std::int64_t>(strips[static_cast<std::size_t>(i)].size()));
+        thumbnail.SetLongWordValue(
+            TagIDs::ttStripByteCounts, i,
+            static_cast<std::uint32_t>(strips[static_cast<std::size_t>(i)].size()));
+    }
+    Prepare(TExifSectionKind::esThumbnail, {});
+    Layout(TExifSectionKind::esThumbnail).DataSize += FStripsSize;
+}
+
 void TExifBlockWriter::LayOut() {
     std::int64_t next = TiffHeaderSize;
     for (const TExifSectionKind kind : AllKinds) {
@@ -231,9 +299,11 @@ void TExifBlockWriter::LayOut() {
         layout.Start = next;
         const std::int64_t size = layout.DirectorySize + layout.DataSize;
         // A directory that would overlap the maker note goes behind it.
-        if (FMakerNoteInPlace && size != 0 && layout.Start + size > FMakerNotePos &&
-            layout.Start < FMakerNotePos + FMakerNoteRoom) {
-            layout.Start = FMakerNotePos + FMakerNoteRoom;
+        for (const TFixedArea& area : FFixed) {
+            if (size != 0 && layout.Start + size > area.Start &&
+                layout.Start < area.Start + area.Room) {
+                layout.Start = Even(area.Start + area.Room);
+            }
         }
         next = layout.Start + size;
         CheckedOffset(next);
@@ -248,12 +318,22 @@ void TExifBlockWriter::LayOut() {
             Section(owner).SetLongWordValue(PointerTagOf(kind), 0, CheckedOffset(layout.Start));
         }
     }
-    if (!FThumbnail.empty()) {
+    if (Layout(TExifSectionKind::esThumbnail).DirectorySize != 0 && FStrips == nullptr) {
         const TKindLayout& layout = Layout(TExifSectionKind::esThumbnail);
         Section(TExifSectionKind::esThumbnail)
             .SetLongWordValue(TagIDs::ttJPEGInterchangeFormat, 0,
                               CheckedOffset(layout.Start + layout.DirectorySize + layout.DataSize -
                                             static_cast<std::int64_t>(FThumbnail.size())));
+    }
+    if (FStrips != nullptr) {
+        const TKindLayout& layout = Layout(TExifSectionKind::esThumbnail);
+        std::int64_t at = layout.Start + layout.DirectorySize + layout.DataSize - FStripsSize;
+        TExtendableExifSection& thumbnail = Section(TExifSectionKind::esThumbnail);
+        for (std::size_t i = 0; i < FStrips->size(); ++i) {
+            thumbnail.SetLongWordValue(TagIDs::ttStripOffsets, static_cast<std::int32_t>(i),
+                                       CheckedOffset(at));
+            at += Even(static_cast<std::int64_t>((*FStrips)[i].size()));
+        }
     }
     if (FMovedFrom) {
         const TKindLayout& layout = Layout(TExifSectionKind::esDetails);
@@ -307,6 +387,9 @@ void TExifBlockWriter::WriteDirectory(TStream& stream, std::int64_t base, TExifS
     for (const TExifTag& tag : section) {
         if (&tag != FMakerNote || !FMakerNoteInPlace) {
             tag.WriteEntryData(stream, endianness);
+            if (tag.GetDataSize() > 4) {
+                WriteZeros(stream, OutOfLineSize(tag) - tag.GetDataSize());
+            }
         }
     }
 }
@@ -321,7 +404,7 @@ void TExifBlockWriter::Write(TStream& stream) {
     PlaceMakerNote();
     Prepare(TExifSectionKind::esDetails, {TExifSectionKind::esInterop});
     if (FMakerNoteInPlace) {
-        Layout(TExifSectionKind::esDetails).DataSize -= FMakerNote->GetDataSize();
+        Layout(TExifSectionKind::esDetails).DataSize -= OutOfLineSize(*FMakerNote);
     }
     PrepareThumbnail();
     Prepare(TExifSectionKind::esGeneral, {TExifSectionKind::esDetails, TExifSectionKind::esGPS});
@@ -337,17 +420,23 @@ void TExifBlockWriter::Write(TStream& stream) {
         WriteDirectory(stream, base, kind);
         if (kind == TExifSectionKind::esThumbnail) {
             stream.WriteBuffer(FThumbnail);
+            if (FStrips != nullptr) {
+                for (const auto& strip : *FStrips) {
+                    stream.WriteBuffer(strip);
+                    WriteZeros(stream, static_cast<std::int64_t>(strip.size() & 1));
+                }
+            }
         }
         end = std::max(end, stream.GetPosition() - base);
     }
-    if (FMakerNoteInPlace) {
+    for (const TFixedArea& area : FFixed) {
         stream.SetPosition(base + end);
-        if (end < FMakerNotePos) {
-            WriteZeros(stream, FMakerNotePos - end);
+        if (end < area.Start) {
+            WriteZeros(stream, area.Start - end);
         } else {
-            stream.SetPosition(base + FMakerNotePos);
+            stream.SetPosition(base + area.Start);
         }
-        stream.WriteBuffer(FMakerNote->GetBytes());
+        stream.WriteBuffer(area.Bytes);
         end = std::max(end, stream.GetPosition() - base);
     }
     stream.SetPosition(base + end);

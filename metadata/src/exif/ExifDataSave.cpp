@@ -54,11 +54,19 @@ bool ReadFrameSize(TStream& input, std::uint32_t& width, std::uint32_t& height) 
 }
 
 // A dimension fits its SHORT when it is one already; otherwise it becomes one
-// LONG. The XMP property follows under the packet's write policy.
+// LONG. The XMP property follows under the packet's write policy when the
+// value changes.
 void SetPixelDimension(TExifData& data, TTiffTagID id, std::string_view xmpName,
                        std::uint32_t value) {
     TExtendableExifSection& details = data.GetSection(TExifSectionKind::esDetails);
     const TExifTag* const tag = details.Find(id);
+    // A size that is right already changes nothing, the XMP packet included.
+    if (tag != nullptr && tag->GetElementCount() == 1 &&
+        (tag->GetDataType() == TTiffDataType::tdShort ||
+         tag->GetDataType() == TTiffDataType::tdLong) &&
+        tag->ReadLongWord(0, 0) == value) {
+        return;
+    }
     if (value <= 0xFFFF && tag != nullptr && tag->GetDataType() == TTiffDataType::tdShort &&
         tag->GetElementCount() == 1) {
         details.SetWordValue(id, 0, static_cast<std::uint16_t>(value));
@@ -132,6 +140,18 @@ bool IsMainImageDirectory(const ITiffDirectory& directory) {
     return directory.GetParent() == nullptr && directory.GetIndex() == 0;
 }
 
+bool IsSecondDirectory(const ITiffDirectory& directory) {
+    return directory.GetParent() == nullptr && directory.GetIndex() == 1;
+}
+
+// The tags through which a rewrite finds and moves a directory's image data:
+// they stay the file's own.
+bool IsImageDataTag(TTiffTagID id) {
+    return id == TagIDs::ttJPEGInterchangeFormat || id == TagIDs::ttJPEGInterchangeFormatLength ||
+           id == TagIDs::ttStripOffsets || id == TagIDs::ttStripByteCounts ||
+           id == TagIDs::ttTileOffsets || id == TagIDs::ttTileByteCounts;
+}
+
 bool HasFirstDirectory(TStream& input) {
     const std::int64_t start = input.GetPosition();
     const auto parser = CreateTiffParser(input);
@@ -169,14 +189,24 @@ private:
 
 // IFD0 of the main chain takes the container's tags in place of its own
 // metadata tags, and its Exif and GPS directories from the container; tag 700
-// carries the XMP packet. Every other directory (other pages, sub-images) is
-// copied as it is.
+// carries the XMP packet. A second directory that was loaded as the EXIF
+// thumbnail directory takes the thumbnail section's tags (its image data stays
+// the file's). Every other directory (other pages, sub-images) is copied as it
+// is.
 class TExifData::TTiffCallback final : public ITiffRewriteCallback {
 public:
     explicit TTiffCallback(TExifData& owner) : FOwner(owner), FDetailsCallback(owner) {}
 
     void AddTagsToWrite(TTiffDirectoryRewriter& rewriter) override {
         const auto& source = rewriter.GetSource();
+        if (source && IsSecondDirectory(*source) && HasThumbnailDirectory()) {
+            for (TExifTag& tag : FOwner.GetSection(TExifSectionKind::esThumbnail)) {
+                if (!IsImageDataTag(tag.GetID())) {
+                    rewriter.AddTag(BorrowedView<ITiffTag>(&tag));
+                }
+            }
+            return;
+        }
         if (!source || !IsMainImageDirectory(*source)) {
             return;
         }
@@ -209,9 +239,19 @@ public:
             (tagID == TagIDs::ttXMP || IsMetadataTagOfTiffFile(tagID, dataType))) {
             rewrite = false;
         }
+        // A tag taken out of the thumbnail section goes from the file too.
+        if (IsSecondDirectory(source) && HasThumbnailDirectory() && !IsImageDataTag(tagID) &&
+            FOwner.GetSection(TExifSectionKind::esThumbnail).Find(tagID) == nullptr) {
+            rewrite = false;
+        }
     }
 
 private:
+    // The load took the second directory for the EXIF thumbnail directory.
+    bool HasThumbnailDirectory() const {
+        return FOwner.GetSection(TExifSectionKind::esThumbnail).GetCount() > 0;
+    }
+
     TExifData& FOwner;
     TDetailsCallback FDetailsCallback;
 };

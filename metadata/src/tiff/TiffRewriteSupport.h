@@ -1,6 +1,7 @@
 // Pieces shared by the files of the TIFF rewrite.
 #pragma once
 
+#include "kestrix/tiff/MakerNoteBlocks.h"
 #include "kestrix/tiff/TiffParser.h"
 #include "kestrix/tiff/TiffRewriter.h"
 
@@ -248,11 +249,5 @@ private:
     std::size_t FNextReserved = 0;
     std::uint64_t FNextFree = 8;
 };
-
-// The input ranges a maker note's directories point at (out-of-line tag data,
-// sub-directories and image blocks), found by reading the maker note as the
-// common layouts store it. Empty when it cannot be read as a directory.
-std::vector<std::pair<std::uint64_t, std::uint64_t>>
-FindMakerNoteBlocks(ITiffParser& parser, const TTiffTagInfo& makerNote);
 
 } // namespace Kestrix::Exif

@@ -128,7 +128,8 @@ TEST(ExifBlockWriter, WritesAtTheStreamPositionAndEndsBehindTheBlock) {
 TEST(ExifBlockWriter, SavingKeepsEveryValueAndSavingAgainGivesTheSameBytes) {
     for (const TEndianness order : {TEndianness::SmallEndian, TEndianness::BigEndian}) {
         TExifBlock block(order);
-        block.Add(TExifBlock::Ifd0, Ascii(0x010F, "Camera maker"))
+        // Values of even sizes: the test builder does not align them.
+        block.Add(TExifBlock::Ifd0, Ascii(0x010F, "Camera maker1"))
             .Add(TExifBlock::Ifd0, Testing::Rational(0x011A, {{72, 1}}))
             .Add(TExifBlock::Ifd0, Short(0x0112, {6}))
             .Add(TExifBlock::Exif, Ascii(0x9003, "2020:01:02 03:04:05"))
@@ -428,5 +429,58 @@ TEST(FitImageSize, KeepsTheProportionsAndNeverGivesAZeroSide) {
         FitImageSize(c.W, c.H, c.MaxW, c.MaxH, w, h);
         EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.NewW, c.NewH))
             << c.W << "x" << c.H << " into " << c.MaxW << "x" << c.MaxH;
+    }
+}
+
+TEST(ExifBlockWriter, IFD1KeepsAThumbnailItCannotDecode) {
+    // A damaged JPEG, and an uncompressed 2 x 1 RGB image in one strip.
+    const Bytes damaged{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    TExifBlock jpeg;
+    jpeg.Add(TExifBlock::Ifd0, Ascii(0x010F, "Maker"))
+        .Add(TExifBlock::Ifd1, Short(0x0103, {6}))
+        .Thumbnail(damaged);
+
+    const Bytes pixels{10, 20, 30, 40, 50, 60};
+    const auto strips = [&](std::uint32_t at) {
+        TExifBlock block(TEndianness::BigEndian);
+        block.Add(TExifBlock::Ifd0, Ascii(0x010F, "Maker"))
+            .Add(TExifBlock::Ifd1, Short(0x0100, {2}))
+            .Add(TExifBlock::Ifd1, Short(0x0101, {1}))
+            .Add(TExifBlock::Ifd1, Short(0x0103, {1}))
+            .Add(TExifBlock::Ifd1, Short(0x0106, {2}))
+            .Add(TExifBlock::Ifd1, Long(0x0111, {at}))
+            .Add(TExifBlock::Ifd1, Short(0x0115, {3}))
+            .Add(TExifBlock::Ifd1, Long(0x0117, {6}));
+        Bytes bytes = block.Build();
+        // The builder links IFD1 only for a JPEG thumbnail: IFD0 (one entry,
+        // 6 bytes of text) is followed by IFD1 at 32.
+        bytes[8 + 2 + 12 + 3] = 32;
+        return bytes;
+    };
+    const Bytes uncompressed =
+        Testing::Concat({strips(static_cast<std::uint32_t>(strips(0).size())), pixels});
+
+    const Bytes damagedBlock = jpeg.Build();
+    for (const Bytes* source : {&damagedBlock, &uncompressed}) {
+        TExifData data;
+        LoadBlock(data, *source);
+        const TTagValues before = TagValues(data, {0x0111, 0x0201});
+        EXPECT_EQ(data.GetThumbnailStrips().size(), source == &uncompressed ? 1u : 0u);
+        EXPECT_EQ(data.HasThumbnail(), source != &uncompressed);
+        const Bytes block = SaveBlock(data);
+        TExifData reloaded;
+        LoadBlock(reloaded, block);
+        EXPECT_EQ(TagValues(reloaded, {0x0111, 0x0201}), before);
+        TExifSection& ifd1 = reloaded.GetSection(TExifSectionKind::esThumbnail);
+        if (source == &uncompressed) {
+            const std::uint32_t at = ifd1.GetLongWordValue(0x0111, 0, 0);
+            ASSERT_LE(at + 6, block.size());
+            EXPECT_EQ(Bytes(block.begin() + at, block.begin() + at + 6), pixels);
+            EXPECT_EQ(reloaded.GetThumbnailStrips(), std::vector<Bytes>{pixels});
+        } else {
+            const auto bytes = reloaded.GetThumbnail().GetBytes();
+            EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), damaged);
+        }
+        EXPECT_EQ(SaveBlock(reloaded), block);
     }
 }

@@ -156,6 +156,21 @@ public:
     // How many bytes the block last loaded held from its TIFF header on (what
     // the stream held, for a block read from a stream); 0 when none was loaded.
     std::int64_t GetLoadedBlockSize() const { return FLoadedBlockSize; }
+    // The bytes outside the maker note that its directories point at, from
+    // the TIFF header, as loaded with the maker note at
+    // GetMakerNoteBlocksOffset(); a writer that keeps the maker note there
+    // keeps them in their places too.
+    struct TMakerNoteBlock {
+        std::int64_t Offset = 0;
+        std::vector<std::uint8_t> Bytes;
+    };
+    const std::vector<TMakerNoteBlock>& GetMakerNoteBlocks() const { return FMakerNoteBlocks; }
+    std::int64_t GetMakerNoteBlocksOffset() const { return FMakerNoteBlocksOffset; }
+    // IFD1's image when it is not a JPEG: its strips, one buffer each, kept
+    // so that a save writes them back; empty otherwise.
+    const std::vector<std::vector<std::uint8_t>>& GetThumbnailStrips() const {
+        return FThumbnailStrips;
+    }
     // The kinds of metadata the file last read by LoadFromGraphic held.
     TJPEGMetadataKinds GetMetadataInSource() const { return FMetadataInSource; }
 
@@ -388,6 +403,9 @@ protected:
     std::int64_t FXMPPacketSizeInSource = 0;
     std::int64_t FOffsetBase = 0;
     std::int64_t FLoadedBlockSize = 0;
+    std::vector<std::vector<std::uint8_t>> FThumbnailStrips;
+    std::vector<TMakerNoteBlock> FMakerNoteBlocks;
+    std::int64_t FMakerNoteBlocksOffset = 0;
 
 private:
     // A section for reading without interpreting the maker note.
@@ -396,6 +414,10 @@ private:
     void ChooseMakerNoteType();
     void LoadMainDirectory(IFoundTiffDirectory& directory, bool fromTiffFile);
     void LoadThumbnailDirectory(IFoundTiffDirectory& directory);
+    // IFD1's image when the thumbnail JPEG could not be read: the bytes the
+    // JPEG tags point at, or the strips of an uncompressed image.
+    void LoadThumbnailData(IFoundTiffDirectory& directory);
+    void LoadMakerNoteBlocks(ITiffParser& parser);
     void LoadSubDirectory(ITiffParser& parser, TExifSectionKind source, TTiffTagID pointerID,
                           TExifSectionKind target, bool fromTiffFile);
     void ThumbnailChanged(TJPEGImage& sender);
