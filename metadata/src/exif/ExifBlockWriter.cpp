@@ -247,7 +247,7 @@ void TExifBlockWriter::PrepareThumbnail() {
     if (FThumbnail.empty()) {
         PrepareStrips();
         if (FStrips == nullptr && DeclaresNoImage()) {
-            // An IFD1 that says it has no thumbnail (a length of 0) is kept
+            // An IFD1 that says its thumbnail has a length of 0 is kept
             // as it is.
             Prepare(TExifSectionKind::esThumbnail, {TExifSectionKind::esThumbnail});
         }
@@ -265,7 +265,7 @@ bool TExifBlockWriter::DeclaresNoImage() {
     TExtendableExifSection& thumbnail = Section(TExifSectionKind::esThumbnail);
     const TExifTag* const length = thumbnail.Find(TagIDs::ttJPEGInterchangeFormatLength);
     return thumbnail.GetCount() > 0 && thumbnail.Find(TagIDs::ttStripOffsets) == nullptr &&
-           (length == nullptr || length->ReadLongWord(0, 1) == 0);
+           length != nullptr && length->ReadLongWord(0, 1) == 0;
 }
 
 // An uncompressed thumbnail goes back as it came: IFD1 with its strips, one

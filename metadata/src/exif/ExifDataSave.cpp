@@ -235,8 +235,14 @@ public:
 
     void FilterOldTag(const ITiffDirectory& source, TTiffTagID tagID, bool& rewrite,
                       TTiffDataType dataType) override {
+        // Tag 700 goes for a packet written in its place, or when the packet
+        // it held was taken and then emptied; one the container could not
+        // take (no "<?xpacket" wrapper) stays as it is.
+        const bool replacesXMP = tagID == TagIDs::ttXMP &&
+                                 (!FOwner.GetXMPPacket().Empty() ||
+                                  FOwner.GetMetadataInSource().Contains(TJPEGMetadataKind::mkXMP));
         if (IsMainImageDirectory(source) &&
-            (tagID == TagIDs::ttXMP || IsMetadataTagOfTiffFile(tagID, dataType))) {
+            (replacesXMP || IsMetadataTagOfTiffFile(tagID, dataType))) {
             rewrite = false;
         }
         // A tag taken out of the thumbnail section goes from the file too.

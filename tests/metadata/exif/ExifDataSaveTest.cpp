@@ -300,3 +300,27 @@ TEST(ExifDataSave, TiffFileGetsTheContainerInItsFirstDirectoryOnly) {
               (std::vector<std::string>{std::string("Edited\0", 7), std::string("Other\0", 6)}));
     EXPECT_EQ(pixels, (std::vector<Bytes>{{10, 20, 30, 40}, {50, 60}}));
 }
+
+TEST(ExifDataSave, TiffXMPTheContainerCannotTakeStays) {
+    // Tag 700 without the "<?xpacket" wrapper is not taken as the packet.
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    Testing::TTiffBytes tiff;
+    tiff.Header(8)
+        .Directory(8, {Testing::LongEntry(0x0100, 1), Testing::LongEntry(0x0101, 1),
+                       Testing::LongEntry(0x0111, 100), Testing::LongEntry(0x0117, 1),
+                       Testing::OffsetEntry(0x02BC, TTiffDataType::tdByte,
+                                            static_cast<std::uint32_t>(xmp.size()), 120)})
+        .Put(100, Bytes{7})
+        .Put(120, xmp);
+    TExifData data;
+    ASSERT_TRUE(LoadBytes(data, tiff.Get()));
+    ASSERT_TRUE(data.GetXMPPacket().Empty());
+    data.GetSection(TExifSectionKind::esGeneral).SetStringValue(TagIDs::ttMake, "Edited");
+    const Bytes saved = SaveInto(data, tiff.Get());
+    TUserMemoryStream stream(saved.data(), saved.size());
+    const auto parser = CreateTiffParser(stream);
+    const auto first = *parser->begin();
+    const auto tag = first->FindTag(0x02BC);
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(std::string(tag->GetData().GetBytes().begin(), tag->GetData().GetBytes().end()), xmp);
+}

@@ -141,12 +141,14 @@ int ExpectRoundTrip(const fs::path& original, const fs::path& work) {
         EXPECT_EQ(after.at("IFD1:Compression"), "6");
         measured.insert("IFD1:Compression");
     }
-    // Its XMP mirror follows: the packet is then written anew.
+    // When it changes, its XMP mirror follows: the packet is then written anew.
     bool xmpRewritten = false;
     for (const auto& [exif, xmp] :
          {std::pair{"ExifIFD:ExifImageWidth", "XMP-exif:ExifImageWidth"},
           std::pair{"ExifIFD:ExifImageHeight", "XMP-exif:ExifImageHeight"}}) {
-        if (measured.contains(exif) && after.contains(xmp)) {
+        const bool changed = measured.contains(exif) &&
+                             (!before.contains(exif) || before.at(exif) != after.at(exif));
+        if (changed && after.contains(xmp)) {
             EXPECT_EQ(after.at(xmp), after.at(exif)) << xmp;
             measured.insert(xmp);
             xmpRewritten = xmpRewritten || !before.contains(xmp) || before.at(xmp) != after.at(xmp);
