@@ -53,30 +53,6 @@ bool ReadFrameSize(TStream& input, std::uint32_t& width, std::uint32_t& height) 
     return found;
 }
 
-// A dimension fits its SHORT when it is one already; otherwise it becomes one
-// LONG. The XMP property follows under the packet's write policy when the
-// value changes.
-void SetPixelDimension(TExifData& data, TTiffTagID id, std::string_view xmpName,
-                       std::uint32_t value) {
-    TExtendableExifSection& details = data.GetSection(TExifSectionKind::esDetails);
-    const TExifTag* const tag = details.Find(id);
-    // A size that is right already changes nothing, the XMP packet included.
-    if (tag != nullptr && tag->GetElementCount() == 1 &&
-        (tag->GetDataType() == TTiffDataType::tdShort ||
-         tag->GetDataType() == TTiffDataType::tdLong) &&
-        tag->ReadLongWord(0, 0) == value) {
-        return;
-    }
-    if (value <= 0xFFFF && tag != nullptr && tag->GetDataType() == TTiffDataType::tdShort &&
-        tag->GetElementCount() == 1) {
-        details.SetWordValue(id, 0, static_cast<std::uint16_t>(value));
-    } else {
-        details.AddOrUpdate(id, TTiffDataType::tdLong, 1, &value);
-    }
-    data.GetXMPPacket().UpdateProperty(TXMPKnownNamespace::xsExif, xmpName,
-                                       static_cast<std::int32_t>(value));
-}
-
 void RefreshImageSize(TExifData& data, TStream& input) {
     TExtendableExifSection& details = data.GetSection(TExifSectionKind::esDetails);
     if (details.Find(TagIDs::ttExifImageWidth) == nullptr &&
@@ -86,8 +62,10 @@ void RefreshImageSize(TExifData& data, TStream& input) {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     if (ReadFrameSize(input, width, height)) {
-        SetPixelDimension(data, TagIDs::ttExifImageWidth, "PixelXDimension", width);
-        SetPixelDimension(data, TagIDs::ttExifImageHeight, "PixelYDimension", height);
+        // Through the properties, so that the XMP mirrors follow; a size that
+        // is right already changes nothing, the XMP packet included.
+        data.SetExifImageWidth(TLongWordTagValue(width));
+        data.SetExifImageHeight(TLongWordTagValue(height));
     }
 }
 
