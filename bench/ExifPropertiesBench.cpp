@@ -1,10 +1,15 @@
 // The EXIF container's properties: reading every published property of a
 // loaded container (by name as text where it has a text form, through its
-// typed getter otherwise), as the field table and `get` do.
+// typed getter otherwise), as the field table and `get` do; and a `set` of
+// eight EXIF and IPTC fields into a 100 KB and a 20 MB JPEG (one rewrite).
+#include "BenchJPEG.h"
 #include "kestrix/exif/ExifData.h"
+#include "kestrix/platform/Streams.h"
+#include "pictavo/core/ImageMetadata.h"
 #include "support/ExifBlock.h"
 
 #include <benchmark/benchmark.h>
+#include <filesystem>
 
 using namespace Kestrix::Exif;
 using namespace Kestrix::Exif::Testing;
@@ -75,5 +80,28 @@ void BM_ReadEveryPublishedProperty(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(names.size() + 13));
 }
 BENCHMARK(BM_ReadEveryPublishedProperty);
+
+void BM_SetEightExifAndIPTCFields(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path() / "pictavo-bench";
+    std::filesystem::create_directories(folder);
+    const std::size_t kiloBytes = static_cast<std::size_t>(state.range(0));
+    const std::string path = (folder / ("set-" + std::to_string(kiloBytes) + "k.jpg")).string();
+    TMemoryStream(Kestrix::Exif::Bench::MakeJPEG(kiloBytes << 10)).SaveToFile(path);
+    int round = 0;
+    for (auto _ : state) {
+        const std::string suffix = " " + std::to_string(++round);
+        Pictavo::Core::TImageMetadata metadata;
+        metadata.Update(path, [&](Pictavo::Core::TImageMetadata& image) {
+            for (const char* name : {"CameraMake", "Copyright", "Author", "Keywords", "IPTCCity",
+                                     "IPTCHeadline", "IPTCCredit"}) {
+                image.SetText(image.Resolve(name), std::string(name) + suffix);
+            }
+            image.SetStrings(image.Resolve("SDAKeywords"), {"lake", "sunset" + suffix});
+        });
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_SetEightExifAndIPTCFields)->Arg(100)->Arg(20 << 10)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -41,9 +41,10 @@ Options:
   -h, --help    show this help, or a command's help after the command
   --version     show the version
 
-Field names are "IPTC" + a text property (IPTCCity, IPTCHeadline, ...) or
-"SDA" + a list property (SDAKeywords, SDABylines, ...); 'pictavo-cli get --help'
-lists them all.
+Field names are an EXIF property (CameraMake, Copyright, Author, Keywords, ...),
+"IPTC" + a text property (IPTCCity, IPTCHeadline, ...) or "SDA" + a list
+property (SDAKeywords, SDABylines, ...); 'pictavo-cli get --help' lists them
+all.
 
 Exit status: 0 on success, 1 when the operation fails (the reason is on
 standard error), 2 when the command line is wrong.
@@ -54,7 +55,9 @@ constexpr std::string_view GetHelp =
 
 Prints each named field of FILE as NAME=VALUE, one line each. A list field
 prints one NAME=ELEMENT line per element, none when it is empty; a text
-field that is not set prints NAME= with nothing after it.
+field that is not set prints NAME= with nothing after it. An EXIF field with
+a fixed set of values (Orientation, GPSSpeedRef, ...) prints the value's name
+(toTopLeft, srKnots, ...), as set expects it.
 
 Options:
   --json        print one JSON object instead: text fields as strings, list
@@ -72,6 +75,10 @@ Loads FILE, sets the fields and saves FILE with the image data untouched.
 
   IPTCCity=Paris              sets a text field
   IPTCCity=                   removes a text field
+  Copyright='(C) Jane Doe'    sets an EXIF field (ASCII text in ASCII tags;
+                              Author, Comments, Keywords, Subject and Title
+                              take any text)
+  Orientation=toRightTop      a value of a fixed set, by its name
   SDAKeywords=a SDAKeywords=b the values of a list field, in order, become
                               its new list
   SDAKeywords=                clears a list field

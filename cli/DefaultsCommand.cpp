@@ -115,15 +115,6 @@ void CheckFieldNames(const std::vector<std::string>& names) {
     }
 }
 
-void WarnAboutExifFields(const std::vector<std::string>& names, std::ostream& err) {
-    for (const std::string& name : names) {
-        if (RouteFieldName(name).Source == TFieldSource::fsExif) {
-            err << ProgramName << ": warning: " << name
-                << " is an EXIF field, which cannot be stamped yet\n";
-        }
-    }
-}
-
 void SaveTable(const TFieldTable& table, const std::string& path, std::ostream& err) {
     for (const TCutCell& cut : SaveFieldTableFile(table, path)) {
         err << ProgramName << ": warning: " << DescribeCutCell(cut, path) << '\n';
@@ -180,9 +171,6 @@ void RunDefaults(const TDefaultsOptions& options, std::ostream& out, std::ostrea
         for (const std::string& name : names) {
             SetChecked(table, name, options.Action == "check");
         }
-    }
-    if (options.Action != "uncheck") {
-        WarnAboutExifFields(names, err);
     }
     SaveTable(table, path, err);
 }

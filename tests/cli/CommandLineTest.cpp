@@ -81,8 +81,9 @@ TEST_F(CliTest, UnknownNamesFailWithOneAndLeaveTheFileAlone) {
         // A valid change beside the unknown name is not saved either.
         {{"set", FFile, "IPTCCity=Paris", "SDANoSuchList=x"},
          "Property SDANoSuchList does not exist"},
-        // EXIF names are refused until the EXIF container publishes them.
-        {{"set", FFile, "CameraMake=Canon"}, "EXIF field CameraMake cannot be read or written yet"},
+        {{"set", FFile, "CameraMake=Caf\xC3\xA9"}, "Tag may contain only ASCII string data"},
+        {{"set", FFile, "Orientation=sideways"}, "Invalid property element: sideways"},
+        {{"set", FFile, "EnforceASCII=False"}, "Property EnforceASCII does not exist"},
         {{"set", FFile, "DTTVDateCreated=2026-01-01"}, "Property DTTVDateCreated does not exist"},
         {{"set", FFile, "IPTC=x"}, "Property IPTC does not exist"},
         {{"set", FFile, "iptccity=x"}, "Property iptccity does not exist"},
@@ -90,8 +91,7 @@ TEST_F(CliTest, UnknownNamesFailWithOneAndLeaveTheFileAlone) {
         {{"set", FFile, "IPTCKeywords=x"}, "Invalid property type: IPTCKeywords"},
         {{"set", FFile, "SDACity=x"}, "Invalid property type: SDACity"},
         {{"get", FFile, "IPTCCity", "IPTCNoSuchField"}, "Property IPTCNoSuchField does not exist"},
-        {{"get", "--json", FFile, "Copyright"},
-         "EXIF field Copyright cannot be read or written yet"},
+        {{"get", "--json", FFile, "DateTime"}, "Invalid property type: DateTime"},
         {{"get", FFile, "CameraMaker"}, "Property CameraMaker does not exist"},
     };
     for (const TCase& test : cases) {

@@ -179,15 +179,15 @@ TEST_F(StampTest, DefaultsAreSetCheckedUncheckedAndShown) {
               std::string::npos);
 }
 
-TEST_F(StampTest, ExifDefaultsAreKeptWithAWarning) {
-    const TRunResult result = Defaults({"set", "CameraMake=Pictavo"});
-    EXPECT_EQ(result.Status, ExitSuccess);
-    EXPECT_EQ(result.Err,
-              "pictavo-cli: warning: CameraMake is an EXIF field, which cannot be stamped yet\n");
-    const TRunResult stamp = Stamp({FFile});
-    EXPECT_EQ(stamp.Status, ExitFailure);
-    EXPECT_NE(stamp.Err.find(FFile + ": EXIF field CameraMake cannot be read or written yet"),
-              std::string::npos);
+TEST_F(StampTest, ExifDefaultsAreStampedWithTheIPTCOnes) {
+    EXPECT_EQ(Defaults({"set", "CameraMake=Pictavo", "Author=Doe, Jane", "Keywords=sea;pier",
+                        "IPTCCity=Paris"})
+                  .Err,
+              "");
+    EXPECT_EQ(Stamp({FFile}).Status, ExitSuccess);
+    const TRunResult read = RunCli({"get", FFile, "CameraMake", "Author", "Keywords", "IPTCCity"});
+    EXPECT_EQ(read.Out,
+              "CameraMake=Pictavo\nAuthor=Doe, Jane\nKeywords=sea;pier\nIPTCCity=Paris\n");
 }
 
 TEST_F(StampTest, AProgressLineIsKeptOnATerminalAndClearedAtTheEnd) {

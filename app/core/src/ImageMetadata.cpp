@@ -1,14 +1,15 @@
 #include "pictavo/core/ImageMetadata.h"
 
 #include "kestrix/base/LibraryErrors.h"
+#include "kestrix/exif/ExifData.h"
 #include "kestrix/iptc/IPTCData.h"
 #include "kestrix/platform/FileSystem.h"
 #include "kestrix/platform/Messages.h"
 #include "pictavo/core/ListText.h"
-#include "pictavo/core/Messages.h"
 #include "pictavo/core/WriterChain.h"
 
 #include <algorithm>
+#include <array>
 
 namespace Pictavo::Core {
 
@@ -24,8 +25,13 @@ struct TNothingToWrite {};
     throw EPropertyError(Format(Consts::SUnknownProperty, fieldName));
 }
 
-bool IsListedExifName(std::string_view name) {
-    return IsShownFieldName(name) && RouteFieldName(name).Source == TFieldSource::fsExif;
+// The EXIF container publishes its settings beside its properties; they are
+// no values of an image.
+constexpr std::array<std::string_view, 5> ExifSettings = {
+    "AlwaysWritePreciseTimes", "Empty", "EnforceASCII", "EnsureEnumsInRange", "XMPWritePolicy"};
+
+bool IsExifSetting(std::string_view name) {
+    return std::ranges::find(ExifSettings, name) != ExifSettings.end();
 }
 
 TPropertyKind KindOf(TFieldShape shape) {
@@ -34,22 +40,15 @@ TPropertyKind KindOf(TFieldShape shape) {
 
 } // namespace
 
-EFieldNotAvailable::EFieldNotAvailable(const std::string& fieldName)
-    : Exception(Format(Messages::SFieldNotAvailable, fieldName)) {}
-
-TImageMetadata::TImageMetadata() : FIPTC(std::make_unique<TIPTCContainer>()) {}
+TImageMetadata::TImageMetadata()
+    : FExif(std::make_unique<TExifContainer>()), FIPTC(std::make_unique<TIPTCContainer>()) {}
 
 TImageMetadata::~TImageMetadata() = default;
 
 std::vector<TMetadataContainer*> TImageMetadata::Containers() const {
     // EXIF first: its writer may carry an older copy of the IPTC (in a TIFF)
     // that the IPTC container's writer then replaces.
-    std::vector<TMetadataContainer*> containers;
-    if (FExif) {
-        containers.push_back(FExif.get());
-    }
-    containers.push_back(FIPTC.get());
-    return containers;
+    return {FExif.get(), FIPTC.get()};
 }
 
 TMetadataContainer* TImageMetadata::ContainerFor(TFieldSource source) const {
@@ -64,17 +63,11 @@ TMetadataContainer* TImageMetadata::ContainerFor(TFieldSource source) const {
     return nullptr;
 }
 
-bool TImageMetadata::IsAvailable(TFieldSource source) const {
-    return ContainerFor(source) != nullptr;
-}
-
 TFieldRef TImageMetadata::Resolve(const std::string& fieldName) const {
     const TFieldRoute route = RouteFieldName(fieldName);
     TMetadataContainer* container = ContainerFor(route.Source);
-    if (container == nullptr) {
-        if (IsListedExifName(fieldName)) {
-            throw EFieldNotAvailable(fieldName);
-        }
+    if (container == nullptr ||
+        (route.Source == TFieldSource::fsExif && IsExifSetting(route.PropertyName))) {
         RaiseUnknownField(fieldName);
     }
     const IPublishedObject& properties = container->Properties();
@@ -90,6 +83,11 @@ TFieldRef TImageMetadata::Resolve(const std::string& fieldName) const {
 std::vector<std::string> TImageMetadata::ListFieldNames() {
     std::vector<std::string> textFields;
     std::vector<std::string> listFields;
+    for (const auto& property : TCustomExifData::PublishedProperties().GetProperties()) {
+        if (property.Kind == TPropertyKind::pkText && !IsExifSetting(property.Name)) {
+            textFields.push_back(property.Name);
+        }
+    }
     for (const auto& property : TIPTCData::PublishedProperties().GetProperties()) {
         if (property.Kind == TPropertyKind::pkText) {
             textFields.push_back("IPTC" + property.Name);

@@ -1,5 +1,6 @@
 #include "pictavo/core/MetadataContainer.h"
 
+#include "kestrix/exif/ExifData.h"
 #include "kestrix/iptc/IPTCData.h"
 #include "kestrix/platform/Text.h"
 
@@ -58,6 +59,43 @@ TGraphicWriter TIPTCContainer::SelectWriter(TStream& image) {
 void TIPTCContainer::PrepareFor(const std::vector<std::string>& values) {
     if (!FData->GetUTF8Encoded() && !std::ranges::all_of(values, FitsWindows1252)) {
         FData->SetUTF8Encoded(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TExifContainer::TExifContainer() : FData(std::make_unique<TExifData>()) {}
+
+TExifContainer::~TExifContainer() = default;
+
+bool TExifContainer::LoadFromImage(TStream& image) {
+    FLoadError = nullptr;
+    try {
+        return FData->LoadFromGraphic(image);
+    } catch (const Exception&) {
+        FLoadError = std::current_exception();
+        FData->Clear();
+        return false;
+    }
+}
+
+bool TExifContainer::Modified() const {
+    return TMetadataContainer::Modified() && FData->GetModified();
+}
+
+IPublishedObject& TExifContainer::GetProperties() const {
+    return *FData;
+}
+
+TGraphicWriter TExifContainer::SelectWriter(TStream& image) {
+    image.SetPosition(0);
+    return FData->GetWriterSelector()(image);
+}
+
+void TExifContainer::PrepareFor(const std::vector<std::string>& values) {
+    (void)values;
+    if (FLoadError) {
+        std::rethrow_exception(FLoadError);
     }
 }
 

@@ -68,8 +68,7 @@ void ApplyChanges(TImageMetadata& metadata, const std::vector<TFieldRef>& fields
     }
 }
 
-// What the property rows read from the containers; names of containers this
-// build does not have read as empty text.
+// What the property rows read from the containers.
 std::vector<std::pair<std::string, std::string>> ReadListedFields(const TImageMetadata& metadata) {
     std::vector<std::pair<std::string, std::string>> values;
     for (const std::string_view name : ListedFieldNames()) {
@@ -77,11 +76,7 @@ std::vector<std::pair<std::string, std::string>> ReadListedFields(const TImageMe
         if (route.Source == TFieldSource::fsHidden) {
             continue;
         }
-        std::string text;
-        if (metadata.IsAvailable(route.Source)) {
-            text = metadata.GetRowText(metadata.Resolve(std::string(name)));
-        }
-        values.emplace_back(name, std::move(text));
+        values.emplace_back(name, metadata.GetRowText(metadata.Resolve(std::string(name))));
     }
     return values;
 }
@@ -91,8 +86,7 @@ std::vector<std::pair<std::string, std::string>> ReadListedFields(const TImageMe
 void RefreshPropertyRows(TFieldTable& table, const TImageMetadata& metadata) {
     for (std::size_t i = 0; i < table.RowCount(); ++i) {
         TFieldRow& row = table.Row(i);
-        if (IsFileRowName(row.Name) || !IsShownFieldName(row.Name) ||
-            !metadata.IsAvailable(RouteFieldName(row.Name).Source)) {
+        if (IsFileRowName(row.Name) || !IsShownFieldName(row.Name)) {
             continue;
         }
         const std::string text = metadata.GetRowText(metadata.Resolve(row.Name));

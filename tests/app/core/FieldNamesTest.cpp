@@ -86,7 +86,8 @@ TEST(FieldNamesTest, ResolvingRefusesUnknownNamesWrongShapesAndMissingContainers
         {"IPTCKeywords", "Invalid property type: IPTCKeywords"},
         {"DTTVDateCreated", "Property DTTVDateCreated does not exist"},
         {"Nonsense", "Property Nonsense does not exist"},
-        {"CameraMake", "EXIF field CameraMake cannot be read or written yet"},
+        {"DateTime", "Invalid property type: DateTime"},
+        {"EnforceASCII", "Property EnforceASCII does not exist"},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Name);

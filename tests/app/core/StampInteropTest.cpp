@@ -23,14 +23,21 @@ struct TStampedField {
     const char* Default;
 };
 
-// Four IPTC text fields and three keywords, one of them outside Windows-1252.
+// Four IPTC text fields, three keywords (one of them outside Windows-1252) and
+// two EXIF fields, a name with a comma among them.
 const TStampedField Template[] = {
+    {"Copyright", "(C) 2026 Pictavo test"},
+    {"Author", "Doe, Jane"},
     {"IPTCCity", "Paris"},
     {"IPTCHeadline", "Evening at the lake"},
     {"IPTCCredit", "Pictavo test"},
     {"IPTCObjectName", "Stamped title"},
     {"SDAKeywords", "lake\r\nsunset\r\nПраздник\r\n"},
 };
+
+bool IsExifRow(std::string_view row) {
+    return !row.starts_with("IPTC") && !row.starts_with("SDA");
+}
 
 // exiftool's lines for the stamped values.
 const std::set<std::string> StampedLines{
@@ -39,6 +46,8 @@ const std::set<std::string> StampedLines{
     "-IPTC:Credit=Pictavo test",
     "-IPTC:ObjectName=Stamped title",
     "-IPTC:Keywords=lake|sunset|Праздник",
+    "-IFD0:Copyright=(C) 2026 Pictavo test",
+    "-IFD0:Artist=Doe, Jane",
 };
 
 // Tags a stamp changes on purpose, or that describe the file rather than its content.
@@ -55,6 +64,17 @@ bool IsExpectedToChange(const std::string& line) {
         "-IPTC:CodedCharacterSet=",
         // Photoshop's digest of the IPTC is kept current, so it changes with it.
         "-Photoshop:IPTCDigest=",
+        "-IFD0:Copyright=",
+        "-IFD0:Artist=",
+        "-IFD0:XPAuthor=",
+        // The XMP mirrors of the two EXIF fields, where the file has them.
+        "-XMP-dc:Rights=",
+        "-XMP-dc:Creator=",
+        "-XMP-tiff:Artist=",
+        // Where the rewritten EXIF block puts the thumbnail.
+        "-IFD1:ThumbnailOffset=",
+        // A file without EXIF gains an EXIF block.
+        "-File:ExifByteOrder=",
     };
     for (const char* prefix : prefixes) {
         if (line.starts_with(prefix)) {
@@ -114,10 +134,13 @@ std::string PixelSignature(const std::string& file) {
     return RunAndCapture("identify -format '%#\\n' " + Quoted(file), StdErr::Discard);
 }
 
-TFieldTable TemplateTable(const std::string& anyFile) {
+TFieldTable TemplateTable(const std::string& anyFile, bool withExif) {
     TFieldTable table;
     LoadFile(table, anyFile);
     for (const TStampedField& field : Template) {
+        if (!withExif && IsExifRow(field.Row)) {
+            continue;
+        }
         TFieldRow* row = table.FindRow(field.Row);
         row->DefaultValue = field.Default;
         row->Checked = true;
@@ -153,7 +176,7 @@ protected:
 
     // Stamps the files and checks each against what exiftool and ImageMagick
     // saw before; returns how many were stamped.
-    std::size_t StampAndCompare(const std::vector<std::string>& files) {
+    std::size_t StampAndCompare(const std::vector<std::string>& files, bool withExif) {
         const std::set<std::string> writable = ExiftoolWritable(files);
         const TListing before = ExiftoolListing(files);
         std::map<std::string, std::string> pixels;
@@ -162,7 +185,7 @@ protected:
             pixels[file] = PixelSignature(file);
             bytes[file] = ReadFileBytes(file);
         }
-        TFieldTable table = TemplateTable(Copy("sample.jpg", "template.jpg"));
+        TFieldTable table = TemplateTable(Copy("sample.jpg", "template.jpg"), withExif);
         TBatchOptions options;
         options.KeepGoing = true;
         options.Jobs = 2;
@@ -192,6 +215,9 @@ protected:
             SCOPED_TRACE(name);
             const auto& lines = after.at(name);
             for (const std::string& expected : StampedLines) {
+                if (!withExif && expected.starts_with("-IFD0:")) {
+                    continue;
+                }
                 EXPECT_NE(std::ranges::find(lines, expected), lines.end()) << expected;
             }
             EXPECT_EQ(Unexpected(lines, before.at(name)), "");
@@ -205,7 +231,7 @@ TEST_F(StampInteropTest, TheSamplesOfEachFormat) {
     for (const std::string& sample : SampleNames) {
         files.push_back(Copy(sample));
     }
-    EXPECT_EQ(StampAndCompare(files), files.size());
+    EXPECT_EQ(StampAndCompare(files, true), files.size());
 }
 
 TEST_F(StampInteropTest, EveryCorpusFileExiftoolCanWrite) {
@@ -225,7 +251,9 @@ TEST_F(StampInteropTest, EveryCorpusFileExiftoolCanWrite) {
         }
     }
     ASSERT_GT(files.size(), 80u);
-    const std::size_t stamped = StampAndCompare(files);
+    // The IPTC rows: the EXIF writer rewrites a camera's EXIF block, which its
+    // own tests check against exiftool.
+    const std::size_t stamped = StampAndCompare(files, false);
     EXPECT_GT(stamped, 70u);
 }
 

@@ -58,8 +58,10 @@ TEST_F(WorkflowTest, AFirstLoadMakesSeventyOneUncheckedRowsInListOrder) {
     EXPECT_EQ(Value(table, "IPTCHeadline"), "");
     EXPECT_EQ(Value(table, "SDAKeywords"), "lake\r\nmountains\r\n");
     EXPECT_EQ(Value(table, "SDAContacts"), "");
-    // The EXIF container does not publish its properties yet.
-    EXPECT_EQ(Value(table, "CameraMake"), "");
+    EXPECT_EQ(Value(table, "CameraMake"), "Pictavo");
+    EXPECT_EQ(Value(table, "CameraModel"), "Sample Camera");
+    EXPECT_EQ(Value(table, "Author"), "Jane Doe");
+    EXPECT_EQ(Value(table, "Copyright"), "");
     EXPECT_EQ(table.Current(), std::optional<std::size_t>(0));
 }
 
@@ -223,9 +225,9 @@ TEST_F(WorkflowTest, RefusedSavesLeaveTheFileByteIdenticalAndTheTableUncommitted
          {{"IPTCPSCreator", "Ann"}, {"SDABylines", "Bob\r\n"}},
          "IPTCPSCreator and SDABylines are the same value in the file and are given different "
          "texts"},
-        {"an EXIF field",
-         {{"IPTCCity", "Paris"}, {"CameraMake", "Pictavo"}},
-         "EXIF field CameraMake cannot be read or written yet"},
+        {"an ASCII EXIF field given other text",
+         {{"IPTCCity", "Paris"}, {"CameraMake", "Caf\xC3\xA9"}},
+         "Tag may contain only ASCII string data"},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.What);

@@ -16,12 +16,6 @@
 
 namespace Pictavo::Core {
 
-// A field whose container this build cannot read or write yet.
-class EFieldNotAvailable : public Kestrix::Exif::Exception {
-public:
-    explicit EFieldNotAvailable(const std::string& fieldName);
-};
-
 struct TFieldRef {
     std::string FieldName;
     TMetadataContainer* Container = nullptr;
@@ -36,13 +30,10 @@ public:
     TImageMetadata(const TImageMetadata&) = delete;
     TImageMetadata& operator=(const TImageMetadata&) = delete;
 
-    // False for the fields of a container this build does not have yet.
-    bool IsAvailable(TFieldSource source) const;
-
     // Raises EPropertyError "Property %s does not exist" (with the field name)
     // for a name no container publishes under its prefix, "Invalid property
-    // type: %s" when the prefix asks for the other kind, and
-    // EFieldNotAvailable for a container this build does not have.
+    // type: %s" when the prefix asks for the other kind (or the property has
+    // no text form).
     TFieldRef Resolve(const std::string& fieldName) const;
     // Every name Resolve accepts: the text fields, then the list fields.
     static std::vector<std::string> ListFieldNames();
@@ -78,8 +69,7 @@ private:
     std::vector<TMetadataContainer*> Containers() const;
     TMetadataContainer* ContainerFor(TFieldSource source) const;
 
-    // Null until the EXIF container publishes its properties by name.
-    std::unique_ptr<TMetadataContainer> FExif;
+    std::unique_ptr<TExifContainer> FExif;
     std::unique_ptr<TIPTCContainer> FIPTC;
     std::int64_t FLoadedSize = 0;
 };

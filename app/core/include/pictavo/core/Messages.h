@@ -4,7 +4,6 @@
 namespace Pictavo::Core::Messages {
 
 inline constexpr const char* SDataIncorrect = "The data is incorrect";
-inline constexpr const char* SFieldNotAvailable = "EXIF field %s cannot be read or written yet";
 inline constexpr const char* SFileChangedSinceLoad =
     "The file has changed since it was loaded (%s differs)";
 inline constexpr const char* SFieldsDisagree =

@@ -7,14 +7,16 @@
 #include "kestrix/base/PublishedProperties.h"
 #include "kestrix/base/RewriteInPlace.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace Kestrix::Exif {
+class TExifData;
 class TIPTCData;
-}
+} // namespace Kestrix::Exif
 
 namespace Pictavo::Core {
 
@@ -32,8 +34,9 @@ public:
     const Kestrix::Exif::IPublishedObject& Properties() const { return GetProperties(); }
     void SetText(std::string_view property, const std::string& value);
     void SetStrings(std::string_view property, const std::vector<std::string>& value);
-    // True once a property was set since the last load.
-    bool Modified() const { return FModified; }
+    // True once a property was set since the last load (and, where the
+    // container can tell, changed).
+    virtual bool Modified() const { return FModified; }
 
     // The writer for the image in `image` (at its start); empty for a format
     // the container cannot write.
@@ -67,6 +70,30 @@ protected:
 
 private:
     std::unique_ptr<Kestrix::Exif::TIPTCData> FData;
+};
+
+// The EXIF container, with the XMP packet that its properties keep in step.
+// An EXIF block that cannot be read leaves the container empty: its fields
+// read as empty text, and writing one raises the load's error, so that the
+// unreadable block is never replaced by a new one that lost its content.
+class TExifContainer final : public TMetadataContainer {
+public:
+    TExifContainer();
+    ~TExifContainer() override;
+
+    Kestrix::Exif::TExifData& Data() const { return *FData; }
+    // Only a change rewrites the EXIF block: setting what a field holds does not.
+    bool Modified() const override;
+    Kestrix::Exif::TGraphicWriter SelectWriter(Kestrix::Exif::TStream& image) override;
+
+protected:
+    bool LoadFromImage(Kestrix::Exif::TStream& image) override;
+    Kestrix::Exif::IPublishedObject& GetProperties() const override;
+    void PrepareFor(const std::vector<std::string>& values) override;
+
+private:
+    std::unique_ptr<Kestrix::Exif::TExifData> FData;
+    std::exception_ptr FLoadError;
 };
 
 } // namespace Pictavo::Core
