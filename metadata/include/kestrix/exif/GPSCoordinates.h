@@ -85,7 +85,7 @@ private:
 
     TCustomExifData& FOwner;
     TTiffTagID FTagID;
-    std::string_view FXMPName;
+    std::string FXMPName;
 };
 
 class TGPSLatitude final : public TGPSCoordinate {
