@@ -54,4 +54,9 @@ inline void StoreTag(TExifSection& section, TTiffTagID id, TTiffDataType dataTyp
     tag.UpdateData(dataType, elementCount, copy.data());
 }
 
+// Each value object that has any of its tags copies itself: its value is
+// stored again in the form its setters write and mirrored again, and tags it
+// cannot read are removed. Objects without tags are left alone.
+void RewriteValueObjects(TCustomExifData& data);
+
 } // namespace Kestrix::Exif::Detail

@@ -98,3 +98,41 @@ TEST(ExifValueObjects, EachIsTheContainersOwnForItsLifetime) {
     EXPECT_EQ(&data.GetExifVersion(), before);
     EXPECT_EQ(data.GetExifVersion().GetAsString(), "2.32");
 }
+
+TEST(ExifValueObjects, RewriteStoresEachAgainInItsOwnFormAndDropsWhatItCannotRead) {
+    using enum TExifSectionKind;
+    TExifData data;
+    PutTag<std::uint8_t>(data, esDetails, TagIDs::ttFlash, TTiffDataType::tdByte, {0x19});
+    PutBytes(data, esDetails, TagIDs::ttExifVersion, TTiffDataType::tdAscii,
+             std::string_view("0220\0", 5));
+    PutBytes(data, esInterop, TagIDs::ttInteropVersion, TTiffDataType::tdAscii,
+             std::string_view("0100\0", 5));
+    PutRationals(data, esGeneral, TagIDs::ttXResolution, {{72, 1}});
+    PutTag<std::uint16_t>(data, esDetails, TagIDs::ttISOSpeedRatings, TTiffDataType::tdSShort,
+                          {200});
+    PutRationals(data, esGPS, TagIDs::ttGPSLatitude, {{51, 1}, {61, 2}});
+    PutBytes(data, esGPS, TagIDs::ttGPSLatitudeRef, TTiffDataType::tdAscii,
+             std::string_view("n\0", 2));
+    data.Rewrite();
+
+    const TExifTag* const flash = data.GetSection(esDetails).Find(TagIDs::ttFlash);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(flash->GetDataType(), TTiffDataType::tdShort);
+    EXPECT_EQ(BytesOfTag(data, esDetails, TagIDs::ttExifVersion), "0220");
+    EXPECT_EQ(data.GetSection(esDetails).Find(TagIDs::ttExifVersion)->GetDataType(),
+              TTiffDataType::tdUndefined);
+    // The interoperability version is not among the values Rewrite stores again.
+    EXPECT_EQ(data.GetSection(esInterop).Find(TagIDs::ttInteropVersion)->GetDataType(),
+              TTiffDataType::tdAscii);
+    // An X without a Y is no resolution.
+    EXPECT_EQ(data.GetSection(esGeneral).Find(TagIDs::ttXResolution), nullptr);
+    EXPECT_EQ(data.GetSection(esDetails).Find(TagIDs::ttISOSpeedRatings)->GetDataType(),
+              TTiffDataType::tdShort);
+    EXPECT_EQ(data.GetSection(esGPS).Find(TagIDs::ttGPSLatitude)->GetElementCount(), 3);
+    EXPECT_EQ(BytesOfTag(data, esGPS, TagIDs::ttGPSLatitudeRef), std::string_view("N\0", 2));
+
+    // Nothing is made up where there was nothing.
+    TExifData empty;
+    empty.Rewrite();
+    EXPECT_TRUE(empty.Empty());
+}
