@@ -36,7 +36,22 @@ TCustomExifData::TCustomExifData() : TCustomExifData(false) {}
 TCustomExifData::TCustomExifData(bool extendableSections)
     : FEmbeddedIPTC(std::make_unique<TIPTCData>()),
       FMakerNoteType(MakerNoteClassOf<TUnrecognizedMakerNote>()),
-      FXMPPacket(std::make_unique<TContainedXMPPacket>()) {
+      FXMPPacket(std::make_unique<TContainedXMPPacket>()),
+      FFlash(std::make_unique<TExifFlashInfo>(*this)),
+      FExifVersion(std::make_unique<TExifVersion>(*this)),
+      FFlashPixVersion(std::make_unique<TFlashPixVersion>(*this)),
+      FGPSVersion(std::make_unique<TGPSVersion>(*this)),
+      FInteropVersion(std::make_unique<TInteropVersion>(*this)),
+      FResolution(std::make_unique<TImageResolution>(*this)),
+      FThumbnailResolution(std::make_unique<TThumbnailResolution>(*this)),
+      FFocalPlaneResolution(std::make_unique<TFocalPlaneResolution>(*this)),
+      FISOSpeedRatings(std::make_unique<TISOSpeedRatings>(*this)),
+      FGPSLatitude(std::make_unique<TGPSLatitude>(*this, TagIDs::ttGPSLatitude, "GPSLatitude")),
+      FGPSLongitude(std::make_unique<TGPSLongitude>(*this, TagIDs::ttGPSLongitude, "GPSLongitude")),
+      FGPSDestLatitude(
+          std::make_unique<TGPSLatitude>(*this, TagIDs::ttGPSDestLatitude, "GPSDestLatitude")),
+      FGPSDestLongitude(
+          std::make_unique<TGPSLongitude>(*this, TagIDs::ttGPSDestLongitude, "GPSDestLongitude")) {
     for (const TExifSectionKind kind : AllKinds) {
         FSections[SectionIndex(kind)] = extendableSections
                                             ? std::make_unique<TExtendableExifSection>(this, kind)

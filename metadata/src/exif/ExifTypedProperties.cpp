@@ -2,6 +2,7 @@
 // and numbers over their tags, each mirrored into the XMP packet, and the
 // bulk operations Rewrite and SetAllDateTimeValues.
 #include "ExifPropertySupport.h"
+#include "ExifValueObjectSupport.h"
 #include "kestrix/exif/ExifData.h"
 #include "kestrix/exif/ExifPropertyTagIDs.h"
 #include "kestrix/exif/ExifTagIDs.h"
@@ -22,11 +23,6 @@ namespace {
 using namespace TagIDs;
 using namespace Detail;
 using enum TExifSectionKind;
-
-// Tags outside the published properties that the 35 mm estimate reads.
-constexpr TTiffTagID ttFocalPlaneXResolution = 0xA20E;
-constexpr TTiffTagID ttFocalPlaneYResolution = 0xA20F;
-constexpr TTiffTagID ttFocalPlaneResolutionUnit = 0xA210;
 
 constexpr TXMPNamespace xsExif = TXMPNamespace::xsExif;
 
@@ -1035,19 +1031,22 @@ TWordTagValue TCustomExifData::GetFocalLengthIn35mmFilm() const {
         height.MissingOrInvalid() || height.FValue == 0) {
         return {};
     }
+    // The focal plane's unit reads inches when its tag is missing, as EXIF
+    // defines it.
+    const TCustomExifResolution& focalPlane = GetFocalPlaneResolution();
     long double unit = 0;
-    switch (details.GetWordValue(ttFocalPlaneResolutionUnit, 0, 0, 0, 0xFFFF)) {
-    case 2:
+    switch (focalPlane.GetUnit()) {
+    case TExifResolutionUnit::ruInch:
         unit = 25.4L;
         break;
-    case 3:
+    case TExifResolutionUnit::ruCentimetre:
         unit = 10.0L;
         break;
     default:
         return {};
     }
-    const long double xResolution = details.GetFractionValue(ttFocalPlaneXResolution, 0).Quotient();
-    const long double yResolution = details.GetFractionValue(ttFocalPlaneYResolution, 0).Quotient();
+    const long double xResolution = focalPlane.GetX().Quotient();
+    const long double yResolution = focalPlane.GetY().Quotient();
     if (xResolution == 0 || yResolution == 0) {
         return {};
     }
@@ -1183,6 +1182,7 @@ void TCustomExifData::Rewrite() {
         if (has(esThumbnail, TagIDs::ttOrientation)) {
             WriteOrientation(*this, esThumbnail, GetThumbnailOrientation(), false);
         }
+        RewriteValueObjects(*this);
     });
 }
 

@@ -7,8 +7,13 @@
 #include "kestrix/base/MetadataBlock.h"
 #include "kestrix/base/PublishedProperties.h"
 #include "kestrix/base/RewriteInPlace.h"
+#include "kestrix/exif/ExifFlash.h"
 #include "kestrix/exif/ExifPropertyTypes.h"
+#include "kestrix/exif/ExifResolutions.h"
 #include "kestrix/exif/ExifSection.h"
+#include "kestrix/exif/ExifVersions.h"
+#include "kestrix/exif/GPSCoordinates.h"
+#include "kestrix/exif/ISOSpeedRatings.h"
 #include "kestrix/exif/MakerNote.h"
 #include "kestrix/iptc/IPTCData.h"
 #include "kestrix/platform/JPEGImage.h"
@@ -149,6 +154,39 @@ public:
     static void RegisterMakerNoteTypes(std::span<const TExifMakerNoteClass> classes,
                                        TMakerNoteTypePriority priority);
     static void UnregisterMakerNoteType(TExifMakerNoteClass makerNoteClass);
+
+    // Values made of several tags or elements. Each object is the container's
+    // own, a view over its tags; setting one copies the given object's value.
+    TExifFlashInfo& GetFlash() const { return *FFlash; }
+    void SetFlash(const TExifFlashInfo& value) { FFlash->Assign(&value); }
+    TCustomExifVersion& GetExifVersion() const { return *FExifVersion; }
+    void SetExifVersion(const TCustomExifVersion& value) { FExifVersion->Assign(&value); }
+    TCustomExifVersion& GetFlashPixVersion() const { return *FFlashPixVersion; }
+    void SetFlashPixVersion(const TCustomExifVersion& value) { FFlashPixVersion->Assign(&value); }
+    TCustomExifVersion& GetGPSVersion() const { return *FGPSVersion; }
+    void SetGPSVersion(const TCustomExifVersion& value) { FGPSVersion->Assign(&value); }
+    TCustomExifVersion& GetInteropVersion() const { return *FInteropVersion; }
+    void SetInteropVersion(const TCustomExifVersion& value) { FInteropVersion->Assign(&value); }
+    TCustomExifResolution& GetResolution() const { return *FResolution; }
+    void SetResolution(const TCustomExifResolution& value) { FResolution->Assign(&value); }
+    TCustomExifResolution& GetThumbnailResolution() const { return *FThumbnailResolution; }
+    void SetThumbnailResolution(const TCustomExifResolution& value) {
+        FThumbnailResolution->Assign(&value);
+    }
+    TCustomExifResolution& GetFocalPlaneResolution() const { return *FFocalPlaneResolution; }
+    void SetFocalPlaneResolution(const TCustomExifResolution& value) {
+        FFocalPlaneResolution->Assign(&value);
+    }
+    TISOSpeedRatings& GetISOSpeedRatings() const { return *FISOSpeedRatings; }
+    void SetISOSpeedRatings(const TISOSpeedRatings& value) { FISOSpeedRatings->Assign(&value); }
+    TGPSLatitude& GetGPSLatitude() const { return *FGPSLatitude; }
+    void SetGPSLatitude(const TGPSLatitude& value) { FGPSLatitude->Assign(&value); }
+    TGPSLongitude& GetGPSLongitude() const { return *FGPSLongitude; }
+    void SetGPSLongitude(const TGPSLongitude& value) { FGPSLongitude->Assign(&value); }
+    TGPSLatitude& GetGPSDestLatitude() const { return *FGPSDestLatitude; }
+    void SetGPSDestLatitude(const TGPSLatitude& value) { FGPSDestLatitude->Assign(&value); }
+    TGPSLongitude& GetGPSDestLongitude() const { return *FGPSDestLongitude; }
+    void SetGPSDestLongitude(const TGPSLongitude& value) { FGPSDestLongitude->Assign(&value); }
 
     // Where the TIFF header of the block last loaded starts: in the file for a
     // JPEG, in the block's own stream otherwise.
@@ -442,6 +480,20 @@ private:
     TChangeEvent FOnChange;
     // The copy of IFD0's tag 700 last handed to the XMP packet.
     std::shared_ptr<IMetadataBlock> FXMPFromBlock;
+    // The value objects: views over the sections, made once.
+    std::unique_ptr<TExifFlashInfo> FFlash;
+    std::unique_ptr<TCustomExifVersion> FExifVersion;
+    std::unique_ptr<TCustomExifVersion> FFlashPixVersion;
+    std::unique_ptr<TCustomExifVersion> FGPSVersion;
+    std::unique_ptr<TCustomExifVersion> FInteropVersion;
+    std::unique_ptr<TCustomExifResolution> FResolution;
+    std::unique_ptr<TCustomExifResolution> FThumbnailResolution;
+    std::unique_ptr<TCustomExifResolution> FFocalPlaneResolution;
+    std::unique_ptr<TISOSpeedRatings> FISOSpeedRatings;
+    std::unique_ptr<TGPSLatitude> FGPSLatitude;
+    std::unique_ptr<TGPSLongitude> FGPSLongitude;
+    std::unique_ptr<TGPSLatitude> FGPSDestLatitude;
+    std::unique_ptr<TGPSLongitude> FGPSDestLongitude;
 };
 
 template <typename TLoad> void TCustomExifData::RunLoad(TLoad&& load) {

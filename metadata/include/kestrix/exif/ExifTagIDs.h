@@ -41,6 +41,30 @@ inline constexpr std::uint16_t ttSubsecTime = 0x9290;
 inline constexpr std::uint16_t ttSubsecTimeOriginal = 0x9291;
 inline constexpr std::uint16_t ttSubsecTimeDigitized = 0x9292;
 
+// Tags read and written through the container's value objects
+inline constexpr std::uint16_t ttISOSpeedRatings = 0x8827;
+inline constexpr std::uint16_t ttExifVersion = 0x9000;
+inline constexpr std::uint16_t ttFlash = 0x9209;
+inline constexpr std::uint16_t ttFlashPixVersion = 0xA000;
+inline constexpr std::uint16_t ttFlashEnergy = 0xA20B;
+inline constexpr std::uint16_t ttFocalPlaneXResolution = 0xA20E;
+inline constexpr std::uint16_t ttFocalPlaneYResolution = 0xA20F;
+inline constexpr std::uint16_t ttFocalPlaneResolutionUnit = 0xA210;
+
+// Interoperability sub-directory
+inline constexpr std::uint16_t ttInteropVersion = 0x0002;
+
+// GPS sub-directory
+inline constexpr std::uint16_t ttGPSVersionID = 0x0000;
+inline constexpr std::uint16_t ttGPSLatitudeRef = 0x0001;
+inline constexpr std::uint16_t ttGPSLatitude = 0x0002;
+inline constexpr std::uint16_t ttGPSLongitudeRef = 0x0003;
+inline constexpr std::uint16_t ttGPSLongitude = 0x0004;
+inline constexpr std::uint16_t ttGPSDestLatitudeRef = 0x0013;
+inline constexpr std::uint16_t ttGPSDestLatitude = 0x0014;
+inline constexpr std::uint16_t ttGPSDestLongitudeRef = 0x0015;
+inline constexpr std::uint16_t ttGPSDestLongitude = 0x0016;
+
 // Padding reserved for in-place edits
 inline constexpr std::uint16_t ttPadding = 0xEA1C;
 
