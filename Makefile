@@ -20,9 +20,10 @@ test: build
 # themselves stay untouched): the bundled field table's checked defaults are
 # stamped into a JPEG, a TIFF and a Photoshop file, and the stamped values are
 # read back. It builds only pictavo-cli, in its own folder, without the tests,
-# benchmarks and fuzz replays and without optimisation, so that a fresh clone
-# shows it within a minute on two cores; the build's output is kept in
-# $(RUN_BUILD)/build.log and shown only when the build fails.
+# benchmarks and fuzz replays, without optimisation and with precompiled
+# standard headers, so that a fresh clone shows it within a minute on two
+# cores; the build's output is kept in $(RUN_BUILD)/build.log and shown only
+# when the build fails.
 RUN_BUILD ?= build-run
 CLI = $(RUN_BUILD)/cli/pictavo-cli
 RUN_DIR = $(RUN_BUILD)/run
@@ -37,7 +38,7 @@ endef
 run: deps
 	@echo "Building pictavo-cli in $(RUN_BUILD)/ ..."
 	@mkdir -p $(RUN_BUILD)
-	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPICTAVO_TESTS=OFF \
+	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPICTAVO_PCH=ON -DPICTAVO_TESTS=OFF \
 		-DPICTAVO_BENCH=OFF $(CMAKE_FLAGS) >$(RUN_BUILD)/configure.log 2>&1 \
 		|| { cat $(RUN_BUILD)/configure.log; exit 1; }
 	@cmake --build $(RUN_BUILD) -j $(JOBS) --target pictavo-cli >$(RUN_BUILD)/build.log 2>&1 \
