@@ -339,7 +339,10 @@ int Get(const TCommandArgs& args, TCommandContext& context) {
     }
     options.Json = args.Has("--json");
     options.Recursive = Recursive(args);
-    context.FileName = options.Files.front();
+    // Several files report their own failures; one names itself here.
+    if (options.Files.size() == 1) {
+        context.FileName = options.Files.front();
+    }
     return RunGet(options, context.Out, context.Err);
 }
 
@@ -362,7 +365,9 @@ int Set(const TCommandArgs& args, TCommandContext& context) {
     if (options.Assignments.empty() && !options.ClearIPTC) {
         throw EUsageError("set: missing NAME=VALUE");
     }
-    context.FileName = options.Files.front();
+    if (options.Files.size() == 1) {
+        context.FileName = options.Files.front();
+    }
     return RunSet(options, context.Out, context.Err);
 }
 

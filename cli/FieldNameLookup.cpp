@@ -206,7 +206,7 @@ std::string DescribeField(const std::string& fieldName) {
         {"IPTCEnvelopePriority", "priority, ipLowest ... ipHighest, or a digit"},
         {"IPTCUrgency", "priority, ipLowest ... ipHighest, or a digit"},
         {"IPTCActionAdvised", "action, iaObjectKill, iaObjectReplace, iaObjectAppend, "
-                              "iaObjectReference or 5 to 99"},
+                              "iaObjectReference or a number from 1 to 99"},
     };
     for (const auto& [name, format] : Formats) {
         if (name == fieldName) {
