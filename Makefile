@@ -49,10 +49,7 @@ run: deps
 	$(call show_cli,get $(RUN_DIR)/sample.jpg IPTCCity IPTCHeadline SDAKeywords)
 	$(call show_cli,stamp --table $(TABLE) --dry-run $(RUN_DIR)/sample.jpg)
 	$(call show_cli,stamp --table $(TABLE) $(SAMPLES))
-	@for file in $(SAMPLES); do \
-		printf '\n$$ pictavo-cli get %s IPTCCity IPTCHeadline IPTCCredit SDAKeywords\n' "$$file"; \
-		$(CLI) get $$file IPTCCity IPTCHeadline IPTCCredit SDAKeywords; \
-	done
+	$(call show_cli,get $(SAMPLES) IPTCCity IPTCHeadline IPTCCredit SDAKeywords)
 	$(call show_cli,stamp --table $(TABLE) $(SAMPLES))
 
 # make gui: builds and starts the desktop program; ARGS are the files it
