@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace Pictavo::Cli {
@@ -152,23 +153,38 @@ std::vector<std::string> Suggestions(std::string_view name) {
     return names;
 }
 
+bool IsIPTCFieldName(std::string_view name) {
+    return name.starts_with("IPTC") || name.starts_with("SDA");
+}
+
 } // namespace
 
 std::string LookUpFieldName(std::string_view name) {
     if (const std::string* field = FindIgnoringCase(name)) {
         return *field;
     }
+    // A group keeps the name to its container's fields: IPTC:Keywords is the
+    // IPTC list even where EXIF has a field of that name.
+    std::optional<bool> iptcGroup;
     std::string_view bare = name;
     for (const std::string_view group : {"IPTC:", "EXIF:"}) {
         if (EqualIgnoringCase(name.substr(0, group.size()), group)) {
             bare = name.substr(group.size());
+            iptcGroup = group == "IPTC:";
         }
     }
-    if (const std::string* field = FindIgnoringCase(bare)) {
-        return *field;
-    }
-    if (const std::string* field = FindAlias(bare)) {
-        return *field;
+    const auto inGroup = [&](const std::string* field) {
+        return field != nullptr && (!iptcGroup || IsIPTCFieldName(*field) == *iptcGroup);
+    };
+    const std::string bareName(bare);
+    // The name itself, exiftool's name, then the name with a prefix added
+    // ("CountryName" is IPTCCountryName).
+    for (const std::string* field :
+         {FindIgnoringCase(bare), FindAlias(bare), FindIgnoringCase("IPTC" + bareName),
+          FindIgnoringCase("SDA" + bareName)}) {
+        if (inGroup(field)) {
+            return *field;
+        }
     }
     if (EqualIgnoringCase(bare.substr(0, 4), "IPTC")) {
         if (const std::string* list = FindIgnoringCase("SDA" + std::string(bare.substr(4)))) {

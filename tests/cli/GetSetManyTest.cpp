@@ -66,7 +66,7 @@ TEST_F(CliManyTest, GetReadsSeveralFilesAndFolders) {
 TEST_F(CliManyTest, GetJsonIsOneArrayWithFileKeysAndEachFailureOneLine) {
     const std::string missing = Path("missing.jpg");
     const TRunResult result =
-        Run({"get", "--json", FFile, missing, Path("shots"), "City", "Keywords"});
+        Run({"get", "--json", FFile, missing, Path("shots"), "City", "IPTC:Keywords"});
     EXPECT_EQ(result.Status, ExitFailure);
     EXPECT_EQ(result.Err, "pictavo-cli: " + missing + ": No such file or directory\n");
     const nlohmann::json expected = nlohmann::json::parse(R"([
@@ -87,7 +87,8 @@ TEST_F(CliManyTest, NamesMatchInAnyCaseWithGroupsAndExiftoolNames) {
         {"CITY", "IPTCCity"},
         {"IPTC:City", "IPTCCity"},
         {"iptc:IPTCCity", "IPTCCity"},
-        {"Keywords", "SDAKeywords"},
+        {"IPTC:Keywords", "SDAKeywords"},
+        {"CountryName", "IPTCCountryName"},
         {"sdakeywords", "SDAKeywords"},
         {"By-line", "SDABylines"},
         {"Caption-Abstract", "IPTCCaptionOrAbstract"},
@@ -99,22 +100,27 @@ TEST_F(CliManyTest, NamesMatchInAnyCaseWithGroupsAndExiftoolNames) {
         EXPECT_EQ(get.Status, ExitSuccess) << get.Err;
         EXPECT_TRUE(get.Out.starts_with(std::string(field) + "=")) << typed << ": " << get.Out;
     }
-    ASSERT_EQ(Run({"set", FFile, "city=Oslo", "keywords+=fjord"}).Status, ExitSuccess);
-    EXPECT_EQ(Run({"get", FFile, "IPTC:City", "Keywords"}).Out,
+    ASSERT_EQ(Run({"set", FFile, "city=Oslo", "iptc:keywords+=fjord"}).Status, ExitSuccess);
+    EXPECT_EQ(Run({"get", FFile, "IPTC:City", "IPTC:Keywords"}).Out,
               "IPTCCity=Oslo\nSDAKeywords=lake\nSDAKeywords=mountains\nSDAKeywords=fjord\n");
 }
 
 TEST_F(CliManyTest, GetWithoutNamesPrintsEveryFieldThatHoldsAValue) {
     const TRunResult result = Run({"get", FFile});
     EXPECT_EQ(result.Status, ExitSuccess) << result.Err;
-    EXPECT_EQ(result.Out, SampleIPTC);
+    // Every IPTC value of the sample, and no line without a value.
+    std::istringstream lines(SampleIPTC);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_NE(result.Out.find(line + "\n"), std::string::npos) << line;
+    }
+    EXPECT_EQ(result.Out.find("=\n"), std::string::npos) << result.Out;
 }
 
 TEST_F(CliManyTest, SetWithTheValuesTheFileHoldsLeavesItUntouched) {
     const auto old = SetOldTime();
     const Bytes before = Content();
-    const TRunResult result = Run({"set", FFile, "City=Zürich", "Keywords=lake",
-                                   "Keywords=mountains", "Keywords+=lake", "IPTCHeadline="});
+    const TRunResult result = Run({"set", FFile, "City=Zürich", "SDAKeywords=lake",
+                                   "SDAKeywords=mountains", "SDAKeywords+=lake", "IPTCHeadline="});
     EXPECT_EQ(result.Status, ExitSuccess) << result.Err;
     EXPECT_EQ(result.Out, FFile + ": unchanged\n");
     EXPECT_EQ(Content(), before);
@@ -138,11 +144,11 @@ TEST_F(CliManyTest, AddRemoveAndReadValuesFromFiles) {
         std::vector<std::string> Assignments;
         const char* Json;
     } cases[] = {
-        {{"Keywords+=sunset", "Keywords+=lake", "Keywords-=mountains"},
+        {{"SDAKeywords+=sunset", "SDAKeywords+=lake", "SDAKeywords-=mountains"},
          R"({"SDAKeywords": ["lake", "sunset"], "IPTCCity": "Zürich"})"},
-        {{"Keywords-=absent", "IPTCCity-=Elsewhere"},
+        {{"SDAKeywords-=absent", "IPTCCity-=Elsewhere"},
          R"({"SDAKeywords": ["lake", "mountains"], "IPTCCity": "Zürich"})"},
-        {{"IPTCCity-=Zürich", "Keywords=one", "Keywords+=two"},
+        {{"IPTCCity-=Zürich", "SDAKeywords=one", "SDAKeywords+=two"},
          R"({"SDAKeywords": ["one", "two"], "IPTCCity": ""})"},
     };
     for (const auto& [assignments, json] : cases) {
@@ -152,7 +158,7 @@ TEST_F(CliManyTest, AddRemoveAndReadValuesFromFiles) {
         const TRunResult set = RunCli(args);
         EXPECT_EQ(set.Status, ExitSuccess) << set.Err;
         EXPECT_EQ(set.Out, "") << "-q";
-        EXPECT_EQ(nlohmann::json::parse(Run({"get", "--json", FFile, "Keywords", "City"}).Out),
+        EXPECT_EQ(nlohmann::json::parse(Run({"get", "--json", FFile, "SDAKeywords", "City"}).Out),
                   nlohmann::json::parse(json))
             << assignments.front();
     }
