@@ -16,12 +16,17 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# make run: builds, then shows the main job on copies of the bundled samples
-# in the build folder (the samples themselves stay untouched): the bundled
-# field table's checked defaults are stamped into a JPEG, a TIFF and a
-# Photoshop file, and the stamped values are read back.
-CLI = $(BUILD)/cli/pictavo-cli
-RUN_DIR = $(BUILD)/run
+# make run: shows the main job on copies of the bundled samples (the samples
+# themselves stay untouched): the bundled field table's checked defaults are
+# stamped into a JPEG, a TIFF and a Photoshop file, and the stamped values are
+# read back. It builds only pictavo-cli, in its own folder, without the tests,
+# benchmarks and fuzz replays, without optimisation and with precompiled
+# standard headers, so that a fresh clone shows it within a minute on two
+# cores; the build's output is kept in $(RUN_BUILD)/build.log and shown only
+# when the build fails.
+RUN_BUILD ?= build-run
+CLI = $(RUN_BUILD)/cli/pictavo-cli
+RUN_DIR = $(RUN_BUILD)/run
 SAMPLES = $(RUN_DIR)/sample.jpg $(RUN_DIR)/sample.tif $(RUN_DIR)/sample.psd
 TABLE = $(RUN_DIR)/Pictavo.dat
 
@@ -30,17 +35,21 @@ define show_cli
 	@$(CLI) $(1)
 endef
 
-run: build
+run: deps
+	@echo "Building pictavo-cli in $(RUN_BUILD)/ ..."
+	@mkdir -p $(RUN_BUILD)
+	@cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=None -DPICTAVO_PCH=ON -DPICTAVO_TESTS=OFF \
+		-DPICTAVO_BENCH=OFF $(CMAKE_FLAGS) >$(RUN_BUILD)/configure.log 2>&1 \
+		|| { cat $(RUN_BUILD)/configure.log; exit 1; }
+	@cmake --build $(RUN_BUILD) -j $(JOBS) --target pictavo-cli >$(RUN_BUILD)/build.log 2>&1 \
+		|| { cat $(RUN_BUILD)/build.log; exit 1; }
 	@rm -rf $(RUN_DIR) && mkdir -p $(RUN_DIR)
 	@cp samples/sample.jpg samples/sample.tif samples/sample.psd samples/Pictavo.dat $(RUN_DIR)/
 	$(call show_cli,defaults --table $(TABLE) show | grep '^x')
 	$(call show_cli,get $(RUN_DIR)/sample.jpg IPTCCity IPTCHeadline SDAKeywords)
 	$(call show_cli,stamp --table $(TABLE) --dry-run $(RUN_DIR)/sample.jpg)
 	$(call show_cli,stamp --table $(TABLE) $(SAMPLES))
-	@for file in $(SAMPLES); do \
-		printf '\n$$ pictavo-cli get %s IPTCCity IPTCHeadline IPTCCredit SDAKeywords\n' "$$file"; \
-		$(CLI) get $$file IPTCCity IPTCHeadline IPTCCredit SDAKeywords; \
-	done
+	$(call show_cli,get $(SAMPLES) IPTCCity IPTCHeadline IPTCCredit SDAKeywords)
 	$(call show_cli,stamp --table $(TABLE) $(SAMPLES))
 
 # make gui: builds and starts the desktop program; ARGS are the files it
@@ -73,7 +82,7 @@ package: deps
 	@ls $(PACKAGE_BUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(PACKAGE_BUILD)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

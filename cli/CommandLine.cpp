@@ -1,7 +1,11 @@
 #include "Commands.h"
 #include "DumpJson.h"
+#include "FieldNameLookup.h"
+#include "FileArguments.h"
 #include "PictavoCli.h"
+#include "kestrix/platform/Environment.h"
 #include "kestrix/platform/Exceptions.h"
+#include "kestrix/platform/FileSystem.h"
 #include "kestrix/platform/Text.h"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -26,9 +31,10 @@ constexpr std::string_view MainHelp =
 Reads and writes the metadata of JPEG, TIFF and Photoshop (PSD) files.
 
 Commands:
-  get [--json] FILE NAME...   print the named fields of FILE
-  set FILE NAME=VALUE...      change fields of FILE and save it
-  dump [--json] FILE          list the structure of FILE, its IPTC and XMP
+  get [--json] FILE... [NAME...]
+                              print fields of each FILE (all without NAMEs)
+  set FILE... NAME=VALUE...   change fields of each FILE and save it
+  dump [--json] FILE...       list the structure of FILE, its IPTC and XMP
   stamp FILE...               stamp the checked defaults of the field table
                               into every FILE
   defaults show|set|check|uncheck ...
@@ -51,27 +57,45 @@ standard error), 2 when the command line is wrong.
 )";
 
 constexpr std::string_view GetHelp =
-    R"(Usage: pictavo-cli get [--json] FILE NAME...
+    R"(Usage: pictavo-cli get [--json] [-r] FILE... [NAME...]
 
-Prints each named field of FILE as NAME=VALUE, one line each. A list field
-prints one NAME=ELEMENT line per element, none when it is empty; a text
-field that is not set prints NAME= with nothing after it. An EXIF field with
-a fixed set of values (Orientation, GPSSpeedRef, ...) prints the value's name
-(toTopLeft, srKnots, ...), as set expects it.
+Prints each named field of FILE as NAME=VALUE, one line each; without NAMEs,
+every field that holds a value. A list field prints one NAME=ELEMENT line per
+element, none when it is empty; a text field that is not set prints NAME=
+with nothing after it. An EXIF field with a fixed set of values (Orientation,
+GPSSpeedRef, ...) prints the value's name (toTopLeft, srKnots, ...), as set
+expects it.
+
+FILEs and NAMEs may be mixed: the first argument is a FILE, and after it an
+argument that names no field is a FILE. A folder stands for its JPEG, TIFF
+and Photoshop files (told by their content). With several files each one's
+lines follow a line "======== FILE"; a file that fails is reported on
+standard error, the others are still read, and the exit status is 1.
+
+Names are matched without regard to case, may carry an "IPTC:" or "EXIF:"
+group, and exiftool's tag names of the same fields are taken too (City,
+Keywords, Caption-Abstract, By-line, ...). An unknown name is a usage error
+(exit status 2) that names the closest known ones.
 
 Options:
   --json        print one JSON object instead: text fields as strings, list
-                fields as arrays (exact also for values with line breaks)
+                fields as arrays (exact also for values with line breaks);
+                with several files, one array of objects, each with the key
+                "file" first
+  -r, --recursive
+                take the files of the folders' sub-folders too
   -h, --help    show this help
   --            end of options (for a FILE that begins with '-')
 
-Fields:
+Fields (kind, format, the most bytes the IPTC standard allows):
 )";
 
 constexpr std::string_view SetHelp =
-    R"(Usage: pictavo-cli set FILE NAME=VALUE...
+    R"(Usage: pictavo-cli set [OPTIONS] FILE... NAME=VALUE...
 
-Loads FILE, sets the fields and saves FILE with the image data untouched.
+Loads each FILE, sets the fields and saves it with the image data untouched.
+An argument holding '=' is an assignment, any other a FILE (a folder stands
+for its JPEG, TIFF and Photoshop files).
 
   IPTCCity=Paris              sets a text field
   IPTCCity=                   removes a text field
@@ -82,18 +106,30 @@ Loads FILE, sets the fields and saves FILE with the image data untouched.
   SDAKeywords=a SDAKeywords=b the values of a list field, in order, become
                               its new list
   SDAKeywords=                clears a list field
+  SDAKeywords+=a              adds an item to a list (unless it is there)
+  SDAKeywords-=a              removes an item from a list (a text field
+                              with that value is removed)
+  IPTCCaptionOrAbstract<=FILE the value is the content of FILE
 
-Every name is checked and every value set before anything is written: when
-the command fails, FILE is left as it was. 'pictavo-cli get --help' lists
-the field names.
+Names are matched as 'pictavo-cli get' matches them. Every name is checked
+before any file is read and every value set before a file is written: when
+the command fails, the file is left as it was. A file whose fields already
+hold the values is not written at all (its modification time stays). A value
+longer than the IPTC standard allows for its dataset is stored whole, with a
+warning. Each file gets a line saying which fields changed, or "unchanged".
 
 Options:
-  -h, --help    show this help
-  --            end of options (for a FILE that begins with '-')
+  -P, --keep-time   keep the files' modification times
+  --clear-iptc      remove the IPTC block first (alone, or before the
+                    assignments)
+  -q, --quiet       print no line per file
+  -r, --recursive   take the files of the folders' sub-folders too
+  -h, --help        show this help
+  --                end of options (for a FILE that begins with '-')
 )";
 
 constexpr std::string_view DumpHelp =
-    R"(Usage: pictavo-cli dump [--json] FILE
+    R"(Usage: pictavo-cli dump [--json] [-r] FILE...
 
 Lists the structure of FILE: the JPEG segments (offset, marker, data bytes
 and what they carry), the PSD image resources (ID, name, data bytes), the
@@ -104,8 +140,16 @@ offsets count from, and its entries), the IPTC datasets (record:dataset,
 length, value) and the XMP packet (each schema's URI, then its properties with
 kind and value, nested ones indented).
 
+Several FILEs, or a folder (its JPEG, TIFF and Photoshop files, told by
+their content), give one listing after another, each after a line
+"======== FILE"; with --json one JSON array of the documents, each with the
+key "file" first. A file that fails is reported on standard error, the others
+are still listed, and the exit status is 1.
+
 Options:
   --json        print the listing as one JSON document (keys below)
+  -r, --recursive
+                take the files of the folders' sub-folders too
   -h, --help    show this help
   --            end of options (for a FILE that begins with '-')
 )";
@@ -268,8 +312,26 @@ struct TCommand {
 
 void WriteGetHelp(std::ostream& out) {
     out << GetHelp;
-    for (const std::string& name : ListFieldNames()) {
-        out << "  " << name << '\n';
+    for (const std::string& name : ValueFieldNames()) {
+        out << "  " << name << std::string(name.size() < 30 ? 30 - name.size() : 1, ' ')
+            << DescribeField(name) << '\n';
+    }
+}
+
+bool Recursive(const TCommandArgs& args) {
+    return args.Has("-r") || args.Has("--recursive");
+}
+
+// After the first FILE, an argument that names a field is a NAME; one that
+// names none is a FILE when it exists or looks like a path, else a NAME (whose
+// error then suggests the names near it).
+bool IsFieldNameArgument(const std::string& arg) {
+    try {
+        LookUpFieldName(arg);
+        return true;
+    } catch (const EUsageError&) {
+        return !Kestrix::Exif::FileExists(arg) && !Kestrix::Exif::IsFolder(arg) &&
+               arg.find_first_of("./") == std::string::npos;
     }
 }
 
@@ -277,44 +339,79 @@ int Get(const TCommandArgs& args, TCommandContext& context) {
     if (args.Positional.empty()) {
         throw EUsageError("get: missing FILE");
     }
-    if (args.Positional.size() < 2) {
-        throw EUsageError("get: missing NAME");
+    TGetOptions options;
+    options.Files.push_back(args.Positional.front());
+    for (auto arg = args.Positional.begin() + 1; arg != args.Positional.end(); ++arg) {
+        (IsFieldNameArgument(*arg) ? options.FieldNames : options.Files).push_back(*arg);
     }
-    context.FileName = args.Positional.front();
-    RunGet({context.FileName,
-            {args.Positional.begin() + 1, args.Positional.end()},
-            args.Has("--json")},
-           context.Out);
-    return ExitSuccess;
+    options.Json = args.Has("--json");
+    options.Recursive = Recursive(args);
+    // Several files report their own failures; one names itself here.
+    if (options.Files.size() == 1) {
+        context.FileName = options.Files.front();
+    }
+    return RunGet(options, context.Out, context.Err);
 }
 
 int Set(const TCommandArgs& args, TCommandContext& context) {
-    if (args.Positional.empty()) {
+    TSetOptions options;
+    for (const std::string& arg : args.Positional) {
+        if (arg.find('=') == std::string::npos) {
+            options.Files.push_back(arg);
+        } else {
+            options.Assignments.push_back(ParseAssignment(arg));
+        }
+    }
+    options.KeepTime = args.Has("-P") || args.Has("--keep-time");
+    options.ClearIPTC = args.Has("--clear-iptc");
+    options.Quiet = args.Has("-q") || args.Has("--quiet");
+    options.Recursive = Recursive(args);
+    if (options.Files.empty()) {
         throw EUsageError("set: missing FILE");
     }
-    if (args.Positional.size() < 2) {
+    if (options.Assignments.empty() && !options.ClearIPTC) {
         throw EUsageError("set: missing NAME=VALUE");
     }
-    TSetOptions options{args.Positional.front(), {}};
-    for (auto arg = args.Positional.begin() + 1; arg != args.Positional.end(); ++arg) {
-        options.Assignments.push_back(ParseAssignment(*arg));
+    if (options.Files.size() == 1) {
+        context.FileName = options.Files.front();
     }
-    context.FileName = options.FileName;
-    RunSet(options);
-    return ExitSuccess;
+    return RunSet(options, context.Out, context.Err);
 }
 
+// One FILE keeps the listing of old; several files and folders give one
+// listing after another, or one JSON array of documents with "file" keys.
 int Dump(const TCommandArgs& args, TCommandContext& context) {
-    if (args.Positional.size() != 1) {
-        throw EUsageError(args.Positional.empty() ? "dump: missing FILE" : "dump: takes one FILE");
+    if (args.Positional.empty()) {
+        throw EUsageError("dump: missing FILE");
     }
-    context.FileName = args.Positional.front();
-    if (args.Has("--json")) {
-        RunDumpJson(context.FileName, context.Out);
-    } else {
-        RunDump(context.FileName, context.Out);
+    const bool json = args.Has("--json");
+    if (args.Positional.size() == 1 && !Kestrix::Exif::IsFolder(args.Positional.front())) {
+        context.FileName = args.Positional.front();
+        if (json) {
+            RunDumpJson(context.FileName, context.Out);
+        } else {
+            RunDump(context.FileName, context.Out);
+        }
+        return ExitSuccess;
     }
-    return ExitSuccess;
+    const std::vector<std::string> files = ExpandFileArguments(args.Positional, Recursive(args));
+    const char* separator = "[\n";
+    const int status = ForEachFile(files, context.Err, [&](const std::string& file) {
+        std::ostringstream listing;
+        if (json) {
+            RunDumpJson(file, listing, true);
+            context.Out << separator << listing.str();
+            separator = ",\n";
+        } else {
+            RunDump(file, listing);
+            context.Out << "======== " << file << '\n' << listing.str();
+        }
+    });
+    if (json) {
+        // Nothing listed still makes an (empty) array.
+        context.Out << (std::string_view(separator) == "[\n" ? "[" : "") << "]\n";
+    }
+    return status;
 }
 
 // The most files one stamp runs at the same time.
@@ -376,12 +473,15 @@ int Register(const TCommandArgs& args, TCommandContext&) {
 
 const std::vector<TCommand>& Commands() {
     static const std::vector<TCommand> commands{
-        {"get", Get, WriteGetHelp, {{"--json"}, {}}},
-        {"set", Set, [](std::ostream& out) { out << SetHelp; }, {}},
+        {"get", Get, WriteGetHelp, {{"--json", "-r", "--recursive"}, {}}},
+        {"set",
+         Set,
+         [](std::ostream& out) { out << SetHelp; },
+         {{"-P", "--keep-time", "--clear-iptc", "-q", "--quiet", "-r", "--recursive"}, {}}},
         {"dump",
          Dump,
          [](std::ostream& out) { out << DumpHelp << DumpJsonHelp; },
-         {{"--json"}, {}}},
+         {{"--json", "-r", "--recursive"}, {}}},
         {"stamp",
          Stamp,
          [](std::ostream& out) { out << StampHelp; },
@@ -435,12 +535,14 @@ int RunCommand(const TCommand& command, std::span<const std::string> args, std::
         return command.Run(parsed, context);
     } catch (const EUsageError& error) {
         return ReportUsageError(err, error.what(), command.Name);
-    } catch (const std::bad_alloc&) {
-        return ReportFailure(err, context.FileName, "Out of memory");
     } catch (const std::exception& error) {
         // The library's own messages (Kestrix::Exif::Exception) and the
         // standard library's alike.
-        return ReportFailure(err, context.FileName, error.what());
+        // Without a file named on the line, an open failure keeps its path.
+        const bool namesFile = !context.FileName.empty() ||
+                               dynamic_cast<const Kestrix::Exif::EFOpenError*>(&error) == nullptr;
+        return ReportFailure(err, context.FileName,
+                             namesFile ? FileFailureMessage(error) : error.what());
     }
 }
 

@@ -27,7 +27,9 @@ inline constexpr std::size_t MaxJsonElements = 4096;
 
 // Raises EUnsupportedGraphicFormat, writing nothing, for anything but JPEG, PSD
 // and TIFF; otherwise writes one whole document.
-void DumpGraphicJson(Kestrix::Exif::TStream& stream, std::ostream& out);
+// With a `fileName`, the document's first key is "file", holding it.
+void DumpGraphicJson(Kestrix::Exif::TStream& stream, std::ostream& out,
+                     std::string_view fileName = {});
 
 // Members of the open object.
 void DumpJPEGJson(Kestrix::Exif::TStream& stream, TJsonWriter& json);

@@ -82,7 +82,7 @@ void HexMember(TJsonWriter& json, std::string_view key, std::span<const std::uin
     }
 }
 
-void DumpGraphicJson(TStream& stream, std::ostream& out) {
+void DumpGraphicJson(TStream& stream, std::ostream& out, std::string_view fileName) {
     TEndianness endianness;
     const char* format = IsJPEGStream(stream)                         ? "JPEG"
                          : IsPSDStream(stream)                        ? "PSD"
@@ -94,7 +94,11 @@ void DumpGraphicJson(TStream& stream, std::ostream& out) {
     // Written out only when complete, so that a failure leaves no half document.
     std::ostringstream text;
     TJsonWriter json(text);
-    json.BeginObject().Member("format", format).Member("size", stream.GetSize());
+    json.BeginObject();
+    if (!fileName.empty()) {
+        json.Member("file", fileName);
+    }
+    json.Member("format", format).Member("size", stream.GetSize());
     const std::string_view name(format);
     if (name == "JPEG") {
         json.Key("jpeg").BeginObject();
@@ -112,9 +116,9 @@ void DumpGraphicJson(TStream& stream, std::ostream& out) {
     out << text.str();
 }
 
-void RunDumpJson(const std::string& fileName, std::ostream& out) {
+void RunDumpJson(const std::string& fileName, std::ostream& out, bool withFileKey) {
     TFileStream stream(fileName, TFileMode::fmOpenRead);
-    DumpGraphicJson(stream, out);
+    DumpGraphicJson(stream, out, withFileKey ? std::string_view(fileName) : std::string_view());
 }
 
 } // namespace Pictavo::Cli

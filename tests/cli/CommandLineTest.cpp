@@ -24,13 +24,20 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_TRUE(version.Out.starts_with("pictavo-cli ")) << version.Out;
 }
 
-TEST_F(CliTest, GetHelpListsTheFieldNames) {
+TEST_F(CliTest, GetHelpListsTheFieldsWithTheirKindsButNotTheFlags) {
     const TRunResult result = Run({"get", "--help"});
-    for (const char* name : {"IPTCCity", "IPTCCaptionOrAbstract", "SDAKeywords", "SDABylines"}) {
-        EXPECT_NE(result.Out.find(std::string("  ") + name + "\n"), std::string::npos) << name;
+    for (const char* line :
+         {"  IPTCCity                      text, at most 32 bytes\n",
+          "  IPTCCaptionOrAbstract         text, at most 2000 bytes\n",
+          "  IPTCDateCreated               date, YYYY-MM-DD\n",
+          "  IPTCUrgency                   priority, ipLowest ... ipHighest, or a digit\n",
+          "  SDAKeywords                   list of texts, at most 64 bytes each\n",
+          "  SDABylines                    list of texts, at most 32 bytes each\n"}) {
+        EXPECT_NE(result.Out.find(line), std::string::npos) << line;
     }
-    EXPECT_EQ(result.Out.find("IPTCKeywords"), std::string::npos);
-    EXPECT_EQ(result.Out.find("SDACity"), std::string::npos);
+    for (const char* absent : {"IPTCKeywords", "SDACity", "IPTCEmpty", "IPTCUTF8Encoded"}) {
+        EXPECT_EQ(result.Out.find(absent), std::string::npos) << absent;
+    }
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndLeaveTheFileAlone) {
@@ -40,20 +47,20 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndLeaveTheFileAlone) {
         {"frobnicate", FFile},
         {"--json"},
         {"get"},
-        {"get", FFile},
-        {"get", "--json", FFile},
         {"get", "--verbose", FFile, "IPTCCity"},
         {"set"},
         {"set", FFile},
         {"set", FFile, "IPTCCity"},
         {"set", FFile, "=Paris"},
-        {"set", FFile, "IPTCCity=Paris", "Headline"},
         {"set", "--json", FFile, "IPTCCity=Paris"},
         {"set", FFile, "IPTCCity=Paris", "IPTCCity=Rome"},
         {"set", FFile, "IPTCCity=Z\xFCrich"},
         {"set", FFile, "IPTCCity=Paris", "SDAKeywords=\xC3"},
         {"dump"},
-        {"dump", FFile, FFile},
+        {"set", FFile, "IPTCCity+=Paris"},
+        {"set", FFile, "SDAKeywords<=" + (FFolder / "missing.txt").string()},
+        {"get", FFile, "Citty"},
+        {"set", FFile, "IPTCNoSuchField=x"},
     };
     for (const auto& args : cases) {
         std::string trace;
@@ -70,36 +77,37 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndLeaveTheFileAlone) {
     EXPECT_EQ(Content(), before);
 }
 
-TEST_F(CliTest, UnknownNamesFailWithOneAndLeaveTheFileAlone) {
+TEST_F(CliTest, UnknownNamesAreUsageErrorsThatSuggestTheClosestNames) {
     const Bytes before = Content();
     struct TCase {
         std::vector<std::string> Args;
         std::string Message;
     };
+    const std::string help = " ('pictavo-cli get --help' lists the fields)";
     const std::vector<TCase> cases{
-        {{"set", FFile, "IPTCNoSuchField=x"}, "Property IPTCNoSuchField does not exist"},
+        {{"set", FFile, "Citty=x"}, "unknown field name 'Citty'; did you mean IPTCCity?" + help},
         // A valid change beside the unknown name is not saved either.
-        {{"set", FFile, "IPTCCity=Paris", "SDANoSuchList=x"},
-         "Property SDANoSuchList does not exist"},
+        {{"set", FFile, "IPTCCity=Paris", "SDAKeywordz=x"},
+         "unknown field name 'SDAKeywordz'; did you mean SDAKeywords?" + help},
+        {{"get", FFile, "IPTCCity", "Headlin"},
+         "unknown field name 'Headlin'; did you mean IPTCHeadline?" + help},
+        {{"get", FFile, "Frobnicate"}, "unknown field name 'Frobnicate'" + help},
+        // The prefix decides the kind: Keywords is a list.
+        {{"set", FFile, "IPTCKeywords=x"}, "IPTCKeywords is a list field: its name is SDAKeywords"},
+        {{"get", FFile, "iptc:iptcbylines"},
+         "iptc:iptcbylines is a list field: its name is SDABylines"},
+        // Values an EXIF field refuses.
         {{"set", FFile, "CameraMake=Caf\xC3\xA9"}, "Tag may contain only ASCII string data"},
         {{"set", FFile, "Orientation=sideways"}, "Invalid property element: sideways"},
-        {{"set", FFile, "EnforceASCII=False"}, "Property EnforceASCII does not exist"},
-        {{"set", FFile, "DTTVDateCreated=2026-01-01"}, "Property DTTVDateCreated does not exist"},
-        {{"set", FFile, "IPTC=x"}, "Property IPTC does not exist"},
-        {{"set", FFile, "iptccity=x"}, "Property iptccity does not exist"},
-        // The prefix decides the kind: Keywords is a list, City is text.
-        {{"set", FFile, "IPTCKeywords=x"}, "Invalid property type: IPTCKeywords"},
-        {{"set", FFile, "SDACity=x"}, "Invalid property type: SDACity"},
-        {{"get", FFile, "IPTCCity", "IPTCNoSuchField"}, "Property IPTCNoSuchField does not exist"},
         {{"get", "--json", FFile, "DateTime"}, "Invalid property type: DateTime"},
-        {{"get", FFile, "CameraMaker"}, "Property CameraMaker does not exist"},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Message);
         const TRunResult result = RunCli(test.Args);
-        EXPECT_EQ(result.Status, ExitFailure);
+        EXPECT_EQ(result.Status, ExitUsage);
         EXPECT_EQ(result.Out, "");
-        EXPECT_EQ(result.Err, "pictavo-cli: " + FFile + ": " + test.Message + "\n");
+        EXPECT_EQ(result.Err, "pictavo-cli: " + test.Message + "\nTry 'pictavo-cli " +
+                                  test.Args.front() + " --help' for more information.\n");
     }
     EXPECT_EQ(Content(), before);
 }
@@ -126,8 +134,7 @@ TEST_F(CliTest, MissingFileIsAFailure) {
         SCOPED_TRACE(args.front());
         const TRunResult result = RunCli(args);
         EXPECT_EQ(result.Status, ExitFailure);
-        EXPECT_TRUE(result.Err.starts_with("pictavo-cli: " + missing + ": Cannot open file"))
-            << result.Err;
+        EXPECT_EQ(result.Err, "pictavo-cli: " + missing + ": No such file or directory\n");
     }
     EXPECT_FALSE(fs::exists(missing));
 }
@@ -135,8 +142,8 @@ TEST_F(CliTest, MissingFileIsAFailure) {
 TEST_F(CliTest, DoubleDashEndsOptions) {
     // "--help" after "--" is a field name, not a request for help.
     const TRunResult result = Run({"get", FFile, "--", "--help"});
-    EXPECT_EQ(result.Status, ExitFailure);
-    EXPECT_EQ(result.Err, "pictavo-cli: " + FFile + ": Property --help does not exist\n");
+    EXPECT_EQ(result.Status, ExitUsage);
+    EXPECT_TRUE(result.Err.starts_with("pictavo-cli: unknown field name '--help'")) << result.Err;
 }
 
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(DumpJsonTest, PSDAndTiffValues) {
 TEST_F(DumpJsonTest, DamageIsNamedInAWholeDocument) {
     const Bytes sample = ReadFileBytes(SamplePath);
     const json cut = DumpJson(Bytes(sample.begin(), sample.begin() + 300));
-    EXPECT_EQ(cut["jpeg"]["error"], "Stream read error");
+    EXPECT_EQ(cut["jpeg"]["error"], "truncated: the JPEG ends inside segment APP13 at offset 298");
     EXPECT_EQ(cut["jpeg"]["segments"][2]["name"], "APP1");
 
     const json badPSD = DumpJson(Concat({ToBytes(PSDHeaderPrefix), {0, 3}}));

@@ -80,7 +80,10 @@ TEST_F(DumpTest, CutJPEGIsListedUpToTheDamage) {
     const TRunResult result = DumpBytes(Bytes(sample.begin(), sample.begin() + 300));
     EXPECT_EQ(result.Status, ExitSuccess) << result.Err;
     EXPECT_TRUE(Contains(result.Out, "FFE1 APP1      274  Exif\n")) << result.Out;
-    EXPECT_TRUE(Contains(result.Out, "  segment list stopped: Stream read error\n")) << result.Out;
+    EXPECT_TRUE(Contains(
+        result.Out,
+        "  segment list stopped: truncated: the JPEG ends inside segment APP13 at offset 298\n"))
+        << result.Out;
 }
 
 // Photoshop goes on in the next APP13 segment once one is full: the blocks of

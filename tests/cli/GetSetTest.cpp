@@ -36,7 +36,7 @@ TEST_F(CliTest, SetThenGetRoundTripsTextAndLists) {
         Run({"set", FFile, "IPTCCity=Paris", "SDAKeywords=one", "SDAKeywords=", "SDAKeywords=three",
              "IPTCHeadline=Schöne Grüße", "SDABylines=Ann Example"});
     ASSERT_EQ(set.Status, ExitSuccess) << set.Err;
-    EXPECT_EQ(set.Out, "");
+    EXPECT_EQ(set.Out, FFile + ": IPTCCity, SDAKeywords, IPTCHeadline, SDABylines\n");
     EXPECT_EQ(set.Err, "");
     const TRunResult get = Run(
         {"get", FFile, "IPTCCity", "SDAKeywords", "IPTCHeadline", "SDABylines", "IPTCObjectName"});

@@ -95,8 +95,8 @@ TEST_F(StampTest, TheFirstFailureStopsTheBatchUnlessToldToGoOn) {
     const std::string missing = (FFolder / "missing.jpg").string();
     const TRunResult stopped = Stamp({"-j", "1", missing, FFile});
     EXPECT_EQ(stopped.Status, ExitFailure);
-    EXPECT_EQ(WithoutTiming(stopped.Err), "pictavo-cli: " + missing + ": Cannot open file \"" +
-                                              missing + "\". No such file or directory\n");
+    EXPECT_EQ(WithoutTiming(stopped.Err),
+              "pictavo-cli: " + missing + ": No such file or directory\n");
     EXPECT_EQ(WithoutTiming(stopped.Out),
               "Stamped 0 files, 0 unchanged, 1 failed; stopped at the first failure, 1 not "
               "started (--keep-going goes on)\n");

@@ -24,7 +24,11 @@ constexpr std::int64_t GroupBytes = std::int64_t{256} << 20;
 // Threads that put a group's files in place.
 constexpr std::size_t CommitThreads = 8;
 
+// Each result names its file, so an open failure gives only the system's reason.
 std::string FailureMessage(const std::exception& error) {
+    if (const auto* open = dynamic_cast<const Kestrix::Exif::EFOpenError*>(&error)) {
+        return open->GetReason();
+    }
     return dynamic_cast<const std::bad_alloc*>(&error) ? Messages::SOutOfMemory : error.what();
 }
 

@@ -47,6 +47,13 @@ bool TIPTCContainer::LoadFromImage(TStream& image) {
     return FData->LoadFromGraphic(image);
 }
 
+void TIPTCContainer::Clear() {
+    if (!FData->Empty()) {
+        FData->Clear();
+        MarkModified();
+    }
+}
+
 IPublishedObject& TIPTCContainer::GetProperties() const {
     return *FData;
 }

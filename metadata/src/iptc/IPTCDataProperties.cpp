@@ -254,21 +254,27 @@ bool TextToBool(const std::string& text, const char* property) {
 // ---------------------------------------------------------------------------
 // The table
 
-struct TDatasetRef {
-    TIPTCSectionID Section;
-    TIPTCTagID ID;
+using TDatasetRef = TIPTCDatasetRef;
+
+// The published properties, and the dataset behind each text and list
+// property that stores its value as given.
+struct TTables {
+    TTable Properties;
+    std::vector<std::pair<std::string_view, TDatasetRef>> Datasets;
 };
 
-void AddText(TTable& table, const char* name, TDatasetRef ref) {
-    table.AddText(
+void AddText(TTables& tables, const char* name, TDatasetRef ref) {
+    tables.Datasets.emplace_back(name, ref);
+    tables.Properties.AddText(
         name, [ref](const TIPTCData& data) { return data.GetStringValue(ref.Section, ref.ID); },
         [ref](TIPTCData& data, const std::string& value) {
             data.SetStringValue(ref.Section, ref.ID, value);
         });
 }
 
-void AddStrings(TTable& table, const char* name, TDatasetRef ref) {
-    table.AddStrings(
+void AddStrings(TTables& tables, const char* name, TDatasetRef ref) {
+    tables.Datasets.emplace_back(name, ref);
+    tables.Properties.AddStrings(
         name, [ref](const TIPTCData& data) { return data.GetRepeatableValue(ref.Section, ref.ID); },
         [ref](TIPTCData& data, const std::vector<std::string>& value) {
             data.SetRepeatableValue(ref.Section, ref.ID, value);
@@ -304,46 +310,47 @@ void AddPriority(TTable& table, const char* name, TDatasetRef ref) {
         });
 }
 
-TTable BuildTable() {
+TTables BuildTables() {
     using namespace IPTCTags;
     constexpr TIPTCSectionID env = IPTCEnvelopeRecord;
     constexpr TIPTCSectionID app = IPTCApplicationRecord;
-    TTable table;
+    TTables tables;
+    TTable& table = tables.Properties;
     AddWord(table, "ModelVersion", {env, ModelVersion});
-    AddText(table, "Destination", {env, Destination});
+    AddText(tables, "Destination", {env, Destination});
     AddWord(table, "FileFormat", {env, FileFormat});
     AddWord(table, "FileFormatVersion", {env, FileFormatVersion});
-    AddText(table, "ServiceIdentifier", {env, ServiceIdentifier});
-    AddText(table, "EnvelopeNumberString", {env, EnvelopeNumberString});
-    AddText(table, "ProductID", {env, ProductID});
+    AddText(tables, "ServiceIdentifier", {env, ServiceIdentifier});
+    AddText(tables, "EnvelopeNumberString", {env, EnvelopeNumberString});
+    AddText(tables, "ProductID", {env, ProductID});
     AddPriority(table, "EnvelopePriority", {env, EnvelopePriority});
     AddDate(table, "DateSent", {env, DateSent});
-    AddText(table, "TimeSent", {env, TimeSent});
+    AddText(tables, "TimeSent", {env, TimeSent});
     table.AddText(
         "DateTimeSent",
         [](const TIPTCData& data) { return DateTimeToText(data.GetDateTimeSent()); },
         [](TIPTCData& data, const std::string& value) {
             data.SetDateTimeSent(TextToDateTime(value, "DateTimeSent"));
         });
-    AddText(table, "UNOCode", {env, UNOCode});
+    AddText(tables, "UNOCode", {env, UNOCode});
     AddWord(table, "ARMIdentifier", {env, ARMIdentifier});
     AddWord(table, "ARMVersion", {env, ARMVersion});
     AddWord(table, "RecordVersion", {app, RecordVersion});
-    AddText(table, "ObjectTypeRef", {app, ObjectTypeRef});
-    AddText(table, "ObjectAttributeRef", {app, ObjectAttributeRef});
-    AddText(table, "ObjectName", {app, ObjectName});
-    AddText(table, "EditStatus", {app, EditStatus});
+    AddText(tables, "ObjectTypeRef", {app, ObjectTypeRef});
+    AddText(tables, "ObjectAttributeRef", {app, ObjectAttributeRef});
+    AddText(tables, "ObjectName", {app, ObjectName});
+    AddText(tables, "EditStatus", {app, EditStatus});
     AddPriority(table, "Urgency", {app, Urgency});
-    AddStrings(table, "SubjectRefs", {app, SubjectRef});
-    AddText(table, "CategoryCode", {app, CategoryCode});
-    AddStrings(table, "SupplementaryCategories", {app, SupplementaryCategory});
-    AddText(table, "FixtureIdentifier", {app, FixtureIdentifier});
-    AddStrings(table, "Keywords", {app, Keyword});
-    AddStrings(table, "ContentLocationCodes", {app, ContentLocationCode});
-    AddStrings(table, "ContentLocationNames", {app, ContentLocationName});
+    AddStrings(tables, "SubjectRefs", {app, SubjectRef});
+    AddText(tables, "CategoryCode", {app, CategoryCode});
+    AddStrings(tables, "SupplementaryCategories", {app, SupplementaryCategory});
+    AddText(tables, "FixtureIdentifier", {app, FixtureIdentifier});
+    AddStrings(tables, "Keywords", {app, Keyword});
+    AddStrings(tables, "ContentLocationCodes", {app, ContentLocationCode});
+    AddStrings(tables, "ContentLocationNames", {app, ContentLocationName});
     AddDate(table, "ReleaseDate", {app, ReleaseDate});
     AddDate(table, "ExpirationDate", {app, ExpirationDate});
-    AddText(table, "SpecialInstructions", {app, SpecialInstructions});
+    AddText(tables, "SpecialInstructions", {app, SpecialInstructions});
     table.AddText(
         "ActionAdvised",
         [](const TIPTCData& data) { return ActionToText(data.GetActionAdvised()); },
@@ -358,32 +365,32 @@ TTable BuildTable() {
             data.SetDateTimeCreated(TextToDateTime(value, "DateTimeCreated"));
         });
     AddDate(table, "DigitalCreationDate", {app, DigitalCreationDate});
-    AddText(table, "OriginatingProgram", {app, OriginatingProgram});
-    AddText(table, "ProgramVersion", {app, ProgramVersion});
-    AddText(table, "ObjectCycleCode", {app, ObjectCycleCode});
-    AddStrings(table, "Bylines", {app, Byline});
-    AddStrings(table, "BylineTitles", {app, BylineTitle});
-    AddText(table, "City", {app, City});
-    AddText(table, "SubLocation", {app, SubLocation});
-    AddText(table, "ProvinceOrState", {app, ProvinceOrState});
-    AddText(table, "CountryCode", {app, CountryCode});
-    AddText(table, "CountryName", {app, CountryName});
-    AddText(table, "OriginalTransmissionRef", {app, OriginalTransmissionRef});
-    AddText(table, "Headline", {app, Headline});
-    AddText(table, "Credit", {app, Credit});
-    AddText(table, "Source", {app, Source});
-    AddText(table, "CopyrightNotice", {app, CopyrightNotice});
-    AddStrings(table, "Contacts", {app, Contact});
-    AddText(table, "CaptionOrAbstract", {app, CaptionOrAbstract});
-    AddStrings(table, "WritersOrEditors", {app, WriterOrEditor});
-    AddText(table, "ImageTypeCode", {app, ImageTypeCode});
-    AddText(table, "LanguageIdentifier", {app, LanguageIdentifier});
-    AddText(table, "AudioTypeCode", {app, AudioTypeCode});
-    AddText(table, "PSDocumentTitle", {app, ObjectName});
-    AddText(table, "PSCopyrightNotice", {app, CopyrightNotice});
-    AddText(table, "PSDescription", {app, CaptionOrAbstract});
-    AddText(table, "PSCreator", {app, Byline});
-    AddText(table, "PSCreatorJobTitle", {app, BylineTitle});
+    AddText(tables, "OriginatingProgram", {app, OriginatingProgram});
+    AddText(tables, "ProgramVersion", {app, ProgramVersion});
+    AddText(tables, "ObjectCycleCode", {app, ObjectCycleCode});
+    AddStrings(tables, "Bylines", {app, Byline});
+    AddStrings(tables, "BylineTitles", {app, BylineTitle});
+    AddText(tables, "City", {app, City});
+    AddText(tables, "SubLocation", {app, SubLocation});
+    AddText(tables, "ProvinceOrState", {app, ProvinceOrState});
+    AddText(tables, "CountryCode", {app, CountryCode});
+    AddText(tables, "CountryName", {app, CountryName});
+    AddText(tables, "OriginalTransmissionRef", {app, OriginalTransmissionRef});
+    AddText(tables, "Headline", {app, Headline});
+    AddText(tables, "Credit", {app, Credit});
+    AddText(tables, "Source", {app, Source});
+    AddText(tables, "CopyrightNotice", {app, CopyrightNotice});
+    AddStrings(tables, "Contacts", {app, Contact});
+    AddText(tables, "CaptionOrAbstract", {app, CaptionOrAbstract});
+    AddStrings(tables, "WritersOrEditors", {app, WriterOrEditor});
+    AddText(tables, "ImageTypeCode", {app, ImageTypeCode});
+    AddText(tables, "LanguageIdentifier", {app, LanguageIdentifier});
+    AddText(tables, "AudioTypeCode", {app, AudioTypeCode});
+    AddText(tables, "PSDocumentTitle", {app, ObjectName});
+    AddText(tables, "PSCopyrightNotice", {app, CopyrightNotice});
+    AddText(tables, "PSDescription", {app, CaptionOrAbstract});
+    AddText(tables, "PSCreator", {app, Byline});
+    AddText(tables, "PSCreatorJobTitle", {app, BylineTitle});
     table.AddText("Empty", [](const TIPTCData& data) { return BoolToText(data.Empty()); }, {});
     table.AddText(
         "UTF8Encoded",
@@ -399,14 +406,27 @@ TTable BuildTable() {
         [](TIPTCData& data, const std::string& value) {
             data.SetAlwaysAssumeUTF8Encoding(TextToBool(value, "AlwaysAssumeUTF8Encoding"));
         });
-    return table;
+    return tables;
+}
+
+const TTables& Tables() {
+    static const TTables tables = BuildTables();
+    return tables;
 }
 
 } // namespace
 
 const TPublishedProperties<TIPTCData>& TIPTCData::PublishedProperties() {
-    static const TTable table = BuildTable();
-    return table;
+    return Tables().Properties;
+}
+
+std::optional<TIPTCDatasetRef> TIPTCData::PropertyDataset(std::string_view propertyName) {
+    for (const auto& [name, ref] : Tables().Datasets) {
+        if (name == propertyName) {
+            return ref;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace Kestrix::Exif

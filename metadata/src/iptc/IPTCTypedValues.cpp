@@ -29,21 +29,26 @@ int DigitsValue(std::string_view digits) {
 }
 
 // "HHMMSS+HHMM" / "HHMMSS-HHMM": the local time of day and the offset ahead of
-// UTC in minutes.
+// UTC in minutes. Cameras also write a bare "HHMMSS" (Nikon does): a time as
+// written, in no stated zone, which is taken as it stands.
 struct TIIMTime {
     TDateTime TimeOfDay;
-    int MinutesAheadOfUtc;
+    std::optional<int> MinutesAheadOfUtc;
 };
 
 std::optional<TIIMTime> ParseIIMTime(std::string_view text) {
-    if (text.size() != 11 || (text[6] != '+' && text[6] != '-') || !AllDigits(text.substr(0, 6)) ||
-        !AllDigits(text.substr(7))) {
+    const bool zoned =
+        text.size() == 11 && (text[6] == '+' || text[6] == '-') && AllDigits(text.substr(7));
+    if ((!zoned && text.size() != 6) || !AllDigits(text.substr(0, 6))) {
         return std::nullopt;
     }
     const auto time = TryEncodeTime(DigitsValue(text.substr(0, 2)), DigitsValue(text.substr(2, 2)),
                                     DigitsValue(text.substr(4, 2)), 0);
     if (!time) {
         return std::nullopt;
+    }
+    if (!zoned) {
+        return TIIMTime{*time, std::nullopt};
     }
     const int offset = DigitsValue(text.substr(7, 2)) * 60 + DigitsValue(text.substr(9, 2));
     return TIIMTime{*time, text[6] == '+' ? offset : -offset};
@@ -133,7 +138,7 @@ TDateTimeTagValue TIPTCSection::GetDateTimeValue(TIPTCTagID dateID, TIPTCTagID t
     if (!time) {
         return date;
     }
-    const int shift = asUtc ? -time->MinutesAheadOfUtc : 0;
+    const int shift = asUtc ? -time->MinutesAheadOfUtc.value_or(0) : 0;
     if (date.MissingOrInvalid()) {
         // A time without a date stays a time of day, wrapped round midnight.
         return TDateTimeTagValue(TimeOf(IncMinute(time->TimeOfDay, shift)));
@@ -158,6 +163,19 @@ void TIPTCSection::SetDateTimeValue(TIPTCTagID dateID, TIPTCTagID timeID, TDateT
 }
 
 void TIPTCSection::SetDateTimeValue(TIPTCTagID dateID, TIPTCTagID timeID, TDateTimeTagValue value) {
+    // A time read back and written again must come out as it was: the zone the
+    // stored time states, or its lack of one, is kept as written; only a new
+    // time takes the local offset.
+    const std::string storedTime = GetStringValue(timeID);
+    if (!value.MissingOrInvalid() && ParseIIMTime(storedTime)) {
+        const TDateTimeParts parts = DecodeDateTime(value.FValue);
+        SetStringValue(dateID,
+                       Format("%.4d%.2d%.2d", parts.Date.Year, parts.Date.Month, parts.Date.Day));
+        SetStringValue(
+            timeID, Format("%.2d%.2d%.2d", parts.Time.Hour, parts.Time.Minute, parts.Time.Second) +
+                        storedTime.substr(6));
+        return;
+    }
     const int offset = LocalUTCOffsetMinutes();
     const int magnitude = std::abs(offset);
     SetDateTimeValue(dateID, timeID, value, offset >= 0, static_cast<std::uint8_t>(magnitude / 60),

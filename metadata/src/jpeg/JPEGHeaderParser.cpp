@@ -3,6 +3,8 @@
 #include "kestrix/base/StreamHelpers.h"
 #include "kestrix/jpeg/JPEGErrors.h"
 #include "kestrix/platform/Exceptions.h"
+#include "kestrix/platform/Messages.h"
+#include "kestrix/platform/Text.h"
 
 #include <cstring>
 #include <vector>
@@ -94,18 +96,38 @@ bool TJPEGHeaderParser::MoveNext() {
     }
     TStream& stream = *FStream;
     stream.SetPosition(FSavedPos);
-    while (ReadByte(stream) == 0xFF) {
-        std::uint8_t marker = ReadByte(stream);
+    std::uint8_t byte = 0;
+    for (;;) {
+        if (!TryReadBuffer(stream, &byte, 1)) {
+            throw EReadError(Format(Consts::SJPEGEndsBeforeImage,
+                                    static_cast<long long>(stream.GetPosition() - FStartPos)));
+        }
+        if (byte != 0xFF) {
+            break;
+        }
+        // Fill bytes may stand before the marker; the segment starts at the last FF.
+        const std::int64_t markerOffset = stream.GetPosition() - 1 - FStartPos;
+        std::uint8_t marker = 0xFF;
         while (marker == 0xFF) {
-            marker = ReadByte(stream);
+            if (!TryReadBuffer(stream, &marker, 1)) {
+                throw EReadError(
+                    Format(Consts::SJPEGEndsInMarker, static_cast<long long>(markerOffset)));
+            }
         }
         FLastMarker = marker;
+        const std::int64_t segmentOffset = stream.GetPosition() - 2 - FStartPos;
         std::int32_t dataSize = 0;
         if (!IsStandAloneJPEGMarker(marker)) {
             std::uint16_t length = 0;
+            if (!TryReadWord(stream, TEndianness::BigEndian, length) ||
+                length - 2 > stream.BytesLeft()) {
+                throw EReadError(Format(Consts::SJPEGEndsInSegment, JPEGMarkerLabel(marker),
+                                        static_cast<long long>(segmentOffset)));
+            }
             // A length below 2 would point back into the segment's own header.
-            if (!TryReadWord(stream, TEndianness::BigEndian, length) || length < 2) {
-                throw EReadError();
+            if (length < 2) {
+                throw EReadError(Format(Consts::SJPEGSegmentLengthTooSmall, JPEGMarkerLabel(marker),
+                                        static_cast<long long>(segmentOffset), unsigned{length}));
             }
             dataSize = length - 2;
         }

@@ -6,16 +6,6 @@
 
 namespace Kestrix::Exif {
 
-namespace {
-
-// "APP0", "DQT", ... or the marker's hexadecimal value.
-std::string MarkerName(std::uint8_t marker) {
-    const std::string name = JPEGMarkerName(marker);
-    return name.empty() ? Format("FF%.2X", marker) : name;
-}
-
-} // namespace
-
 EInvalidJPEGHeader MarkerRunBrokenError(TStream& stream) {
     const std::int64_t start = stream.GetPosition();
     std::int64_t segmentStart = start;
@@ -31,7 +21,7 @@ EInvalidJPEGHeader MarkerRunBrokenError(TStream& stream) {
         }
         if (byte != 0xFF) {
             stream.SetPosition(start);
-            return EInvalidJPEGHeader(Format(Consts::SJPEGMarkerExpected, MarkerName(marker),
+            return EInvalidJPEGHeader(Format(Consts::SJPEGMarkerExpected, JPEGMarkerLabel(marker),
                                              static_cast<long long>(segmentStart - start),
                                              static_cast<long long>(position - start),
                                              unsigned{byte}));

@@ -48,4 +48,9 @@ std::string JPEGMarkerName(std::uint8_t marker) {
     return "";
 }
 
+std::string JPEGMarkerLabel(std::uint8_t marker) {
+    const std::string name = JPEGMarkerName(marker);
+    return name.empty() ? Format("FF%.2X", marker) : name;
+}
+
 } // namespace Kestrix::Exif

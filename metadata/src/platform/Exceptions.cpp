@@ -8,7 +8,7 @@ namespace Kestrix::Exif {
 EReadError::EReadError() : EStreamError(Consts::SReadError) {}
 EWriteError::EWriteError() : EStreamError(Consts::SWriteError) {}
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
-    : EFileStreamError(Format(Consts::SFOpenErrorEx, path, reason)) {}
+    : EFileStreamError(Format(Consts::SFOpenErrorEx, path, reason)), FReason(reason) {}
 EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
     : EFileStreamError(Format(Consts::SFCreateErrorEx, path, reason)) {}
 ERangeError::ERangeError() : EIntError(Consts::SRangeError) {}

@@ -4,6 +4,7 @@
 #include "kestrix/platform/Messages.h"
 #include "kestrix/platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,53 @@ std::string OSReason(int error) {
 }
 
 } // namespace
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, bool recursive) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    std::error_code error;
+    const auto collect = [&](auto&& entries) {
+        for (const fs::directory_entry& entry : entries) {
+            std::error_code typeError;
+            if (entry.is_regular_file(typeError)) {
+                files.push_back(entry.path().string());
+            }
+        }
+    };
+    if (recursive) {
+        collect(fs::recursive_directory_iterator(
+            folder, fs::directory_options::skip_permission_denied, error));
+    } else {
+        collect(fs::directory_iterator(folder, error));
+    }
+    if (error) {
+        throw EFOpenError(folder, OSReason(error.value()));
+    }
+    std::ranges::sort(files);
+    return files;
+}
+
+std::filesystem::file_time_type GetModificationTime(const std::string& path) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error) {
+        throw EFOpenError(path, OSReason(error.value()));
+    }
+    return time;
+}
+
+void SetModificationTime(const std::string& path, std::filesystem::file_time_type time) {
+    std::error_code error;
+    std::filesystem::last_write_time(path, time, error);
+    if (error) {
+        throw EFOpenError(path, OSReason(error.value()));
+    }
+}
 
 void SyncFolder(const std::string& folder) {
     const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -162,7 +162,8 @@ TEST(IPTCTypedValues, DateTimeTakesTheOffsetOffAcrossMidnight) {
         {"before 1899", "18000101", "100000+0000", false, Moment(1800, 1, 1, 10, 0, 0)},
         {"before 1899, back over midnight", "18000101", "003000+0100", true,
          Moment(1799, 12, 31, 23, 30, 0)},
-        {"no offset: the date alone", "20240301", "101500", true, EncodeDate(2024, 3, 1)},
+        {"no zone: as written", "20240301", "143947", true, Moment(2024, 3, 1, 14, 39, 47)},
+        {"seven characters", "20240301", "1015001", false, EncodeDate(2024, 3, 1)},
         {"bad sign", "20240301", "101500*0100", false, EncodeDate(2024, 3, 1)},
         {"not digits", "20240301", "1015x0+0100", false, EncodeDate(2024, 3, 1)},
         {"hour 24", "20240301", "240000+0000", false, EncodeDate(2024, 3, 1)},
@@ -170,7 +171,8 @@ TEST(IPTCTypedValues, DateTimeTakesTheOffsetOffAcrossMidnight) {
         {"time alone", nullptr, "235959-0000", false, day0 + EncodeTime(23, 59, 59, 0)},
         {"time alone, wrapped back", nullptr, "003000+0100", true, EncodeTime(23, 30, 0, 0)},
         {"time alone, wrapped forward", nullptr, "233000-0100", true, EncodeTime(0, 30, 0, 0)},
-        {"nothing", nullptr, "101500", false, TDateTimeTagValue()},
+        {"time alone, no zone", nullptr, "101500", false, day0 + EncodeTime(10, 15, 0, 0)},
+        {"nothing", nullptr, "1015", false, TDateTimeTagValue()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -194,15 +196,33 @@ TEST(IPTCTypedValues, DateTimeWritesDateAndTimeWithTheOffset) {
     EXPECT_EQ(section.GetStringValue(60), "000000+0000");
     EXPECT_EQ(section.Count(), 2) << "the datasets are updated, not added";
 
-    section.SetDateTimeValue(55, 60, Moment(2020, 7, 8, 9, 10, 11));
-    const int offset = LocalUTCOffsetMinutes();
-    const int magnitude = offset < 0 ? -offset : offset;
-    EXPECT_EQ(section.GetStringValue(60),
-              Format("091011%s%.2d%.2d", offset >= 0 ? "+" : "-", magnitude / 60, magnitude % 60));
-
     section.Add(5).WriteRawString("kept");
     section.SetDateTimeValue(55, 60, TDateTimeTagValue());
     EXPECT_EQ(IDs(section), (std::vector<int>{5}));
+}
+
+// Without an offset a new time takes the local zone, and a stored time keeps
+// the zone it states, or its lack of one: a value read and written back leaves
+// the bytes as they were.
+TEST(IPTCTypedValues, DateTimeWithoutOffsetKeepsTheStoredZone) {
+    TIPTCSection fresh(nullptr, 2);
+    fresh.SetDateTimeValue(55, 60, Moment(2020, 7, 8, 9, 10, 11));
+    const int offset = LocalUTCOffsetMinutes();
+    const int magnitude = offset < 0 ? -offset : offset;
+    EXPECT_EQ(fresh.GetStringValue(60),
+              Format("091011%s%.2d%.2d", offset >= 0 ? "+" : "-", magnitude / 60, magnitude % 60));
+
+    for (const char* stored : {"143947", "143947-0000", "143947+0530", "143947-0800"}) {
+        SCOPED_TRACE(stored);
+        TIPTCSection section(nullptr, 2);
+        section.Add(55).WriteRawString("20240301");
+        section.Add(60).WriteRawString(stored);
+        section.SetDateTimeValue(55, 60, section.GetDateTimeValue(55, 60));
+        EXPECT_EQ(section.GetStringValue(60), stored);
+        section.SetDateTimeValue(55, 60, Moment(2021, 1, 2, 3, 4, 5));
+        EXPECT_EQ(section.GetStringValue(55), "20210102");
+        EXPECT_EQ(section.GetStringValue(60), "030405" + std::string(stored).substr(6));
+    }
 }
 
 TEST(IPTCTypedValues, RepeatableValuesReplaceInPlace) {

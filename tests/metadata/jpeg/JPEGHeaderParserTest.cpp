@@ -142,18 +142,32 @@ TEST(JPEGHeaderParser, RejectsWhatIsNotAJPEG) {
     EXPECT_EQ(startsWithEOI.GetPosition(), 0);
 }
 
-TEST(JPEGHeaderParser, DamagedMarkerRunRaisesReadError) {
-    const Bytes cases[] = {
-        SOI,                                                 // nothing after SOI
-        Concat({SOI, {0xFF, 0xE1, 0x00}}),                   // length cut short
-        Concat({SOI, {0xFF, 0xE1, 0x00, 0x10, 1}}),          // looked-for data cut short
-        Concat({SOI, {0xFF, 0xDB, 0x00, 0x10, 1}}),          // skipped data runs past the end
-        Concat({SOI, {0xFF, 0xE1, 0x00, 0x01}, ExifApp1()}), // length below 2
-        Concat({SOI, {0xFF, 0xDB, 0x00, 0x00}, ExifApp1()}),
-        Concat({SOI, {0xFF, 0xFF, 0xFF}}), // fill bytes to the end
+TEST(JPEGHeaderParser, DamagedMarkerRunRaisesReadErrorSayingWhere) {
+    const struct {
+        Bytes Jpeg;
+        const char* Message;
+    } cases[] = {
+        {SOI, "truncated: the JPEG ends at offset 2, before its image data"},
+        {Concat({SOI, {0xFF, 0xE1, 0x00}}), // length cut short
+         "truncated: the JPEG ends inside segment APP1 at offset 2"},
+        {Concat({SOI, {0xFF, 0xE1, 0x00, 0x10, 1}}), // looked-for data cut short
+         "truncated: the JPEG ends inside segment APP1 at offset 2"},
+        {Concat({SOI, {0xFF, 0xFE, 0, 3, 0, 0xFF, 0xDB, 0x00, 0x10, 1}}), // skipped data
+         "truncated: the JPEG ends inside segment DQT at offset 7"},
+        {Concat({SOI, {0xFF, 0xE1, 0x00, 0x01}, ExifApp1()}),
+         "JPEG header is not valid: segment APP1 at offset 2 gives its length as 1 (at least 2)"},
+        {Concat({SOI, {0xFF, 0xDB, 0x00, 0x00}, ExifApp1()}),
+         "JPEG header is not valid: segment DQT at offset 2 gives its length as 0 (at least 2)"},
+        {Concat({SOI, {0xFF, 0xFF, 0xFF}}), // fill bytes to the end
+         "truncated: the JPEG ends inside a marker at offset 2"},
     };
-    for (const auto& jpeg : cases) {
-        EXPECT_THROW(Scan(jpeg, {jmApp1}), EReadError) << jpeg.size();
+    for (const auto& [jpeg, message] : cases) {
+        try {
+            Scan(jpeg, {jmApp1});
+            ADD_FAILURE() << message;
+        } catch (const EReadError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
     }
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 namespace Kestrix::Exif {
@@ -28,6 +30,11 @@ private:
 // Datasets 1:0, 1:20, 1:22, 1:120, 1:122 and 2:0 hold big-endian binary numbers;
 // every other dataset holds text.
 bool IsNumericIPTCTag(TIPTCSectionID sectionID, TIPTCTagID tagID);
+
+// The most bytes the IIM (version 4.1) lets a text dataset of the envelope or
+// application record hold; none for numeric datasets and those it sets no
+// limit for. Readers commonly keep longer values, so the limit only warns.
+std::optional<std::size_t> IIMMaxDataSize(TIPTCSectionID sectionID, TIPTCTagID tagID);
 
 // The dataset numbers of the records the container names.
 namespace IPTCTags {

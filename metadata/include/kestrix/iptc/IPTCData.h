@@ -11,13 +11,21 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kestrix::Exif {
 
 // Values 5..99 are valid too; they have no names.
+// A record and dataset number.
+struct TIPTCDatasetRef {
+    TIPTCSectionID Section;
+    TIPTCTagID ID;
+};
+
 enum class TIPTCActionAdvised : std::uint8_t {
     iaTagMissing,
     iaObjectKill,
@@ -67,6 +75,9 @@ public:
 
     // The table behind the by-name access of IPublishedObject.
     static const TPublishedProperties<TIPTCData>& PublishedProperties();
+    // The dataset a text or list property stores its value in as given; none
+    // for the properties that format their value (numbers, dates, flags).
+    static std::optional<TIPTCDatasetRef> PropertyDataset(std::string_view propertyName);
 
     // Empties the load errors, drops deferred data and clears every record;
     // UTF8Encoded stays as it is.

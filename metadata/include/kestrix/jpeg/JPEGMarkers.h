@@ -32,6 +32,8 @@ constexpr bool IsStandAloneJPEGMarker(std::uint8_t marker) {
 // The marker's name ("SOI", "APP1", "DQT", "SOF0", "RST3", ...); empty for the
 // few bytes that have none.
 std::string JPEGMarkerName(std::uint8_t marker);
+// The name, or "FFxx" for a byte without one: what messages call a segment.
+std::string JPEGMarkerLabel(std::uint8_t marker);
 
 // A set of marker bytes.
 class TJPEGMarkers {

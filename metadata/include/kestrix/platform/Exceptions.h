@@ -40,6 +40,11 @@ public:
 class EFOpenError : public EFileStreamError {
 public:
     EFOpenError(const std::string& path, const std::string& reason);
+    // The OS reason alone, for callers that name the file themselves.
+    const std::string& GetReason() const noexcept { return FReason; }
+
+private:
+    std::string FReason;
 };
 // "Cannot create file "%s". %s" with the path and the OS reason.
 class EFCreateError : public EFileStreamError {

@@ -5,10 +5,24 @@
 #include "kestrix/platform/Streams.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Kestrix::Exif {
+
+// True for a folder (or a link to one).
+bool IsFolder(const std::string& path);
+// The files in `folder`, sorted by path; with `recursive` those of its
+// sub-folders too (links to folders are not followed, so no loop can form).
+// Raises EFOpenError when the folder cannot be read.
+std::vector<std::string> ListFiles(const std::string& folder, bool recursive);
+
+// The time a file's content last changed, and setting it back (after a
+// rewrite that should not look like a new version). Both raise EFOpenError.
+std::filesystem::file_time_type GetModificationTime(const std::string& path);
+void SetModificationTime(const std::string& path, std::filesystem::file_time_type time);
 
 // The system's folder for temporary files.
 std::string GetTempFolder();

@@ -39,6 +39,14 @@ inline constexpr const char* SJPEGMarkerExpected =
     "%lld, but byte %lld is 0x%.2X";
 inline constexpr const char* SJPEGEndsInHeader =
     "JPEG header is not valid: the file ends at byte %lld, inside its marker segments";
+inline constexpr const char* SJPEGEndsInSegment =
+    "truncated: the JPEG ends inside segment %s at offset %lld";
+inline constexpr const char* SJPEGEndsInMarker =
+    "truncated: the JPEG ends inside a marker at offset %lld";
+inline constexpr const char* SJPEGSegmentLengthTooSmall =
+    "JPEG header is not valid: segment %s at offset %lld gives its length as %u (at least 2)";
+inline constexpr const char* SJPEGEndsBeforeImage =
+    "truncated: the JPEG ends at offset %lld, before its image data";
 inline constexpr const char* SInvalidPSDHeader = "Photoshop (PSD) file header is not valid";
 inline constexpr const char* SAdobeResBlockCutShort =
     "Photoshop image resource 0x%.4X is cut short (the file is damaged); saving would lose "

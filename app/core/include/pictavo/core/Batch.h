@@ -57,6 +57,8 @@ struct TFileResult {
     std::string FileName;
     TFileStatus Status = TFileStatus::fsFailed;
     std::vector<TFieldChange> Changes;
+    // What went wrong with the file (a file that cannot be opened: the
+    // system's reason alone).
     std::string Error;
 };
 

@@ -45,6 +45,8 @@ public:
 protected:
     virtual bool LoadFromImage(Kestrix::Exif::TStream& image) = 0;
     virtual Kestrix::Exif::IPublishedObject& GetProperties() const = 0;
+    // For changes made to the container's data directly.
+    void MarkModified() { FModified = true; }
     // Runs before a value is stored, so the container can make room for it.
     virtual void PrepareFor(const std::vector<std::string>& values) { (void)values; }
 
@@ -61,6 +63,9 @@ public:
     ~TIPTCContainer() override;
 
     Kestrix::Exif::TIPTCData& Data() const { return *FData; }
+    // Removes every dataset, so that a save leaves the image without IPTC;
+    // a container that holds none stays unmodified.
+    void Clear();
     Kestrix::Exif::TGraphicWriter SelectWriter(Kestrix::Exif::TStream& image) override;
 
 protected:
