@@ -94,7 +94,11 @@ bool TJPEGHeaderParser::MoveNext() {
     }
     TStream& stream = *FStream;
     stream.SetPosition(FSavedPos);
-    while (ReadByte(stream) == 0xFF) {
+    for (;;) {
+        const std::int64_t fillStart = stream.GetPosition();
+        if (ReadByte(stream) != 0xFF) {
+            break;
+        }
         std::uint8_t marker = ReadByte(stream);
         while (marker == 0xFF) {
             marker = ReadByte(stream);
@@ -111,6 +115,7 @@ bool TJPEGHeaderParser::MoveNext() {
         }
         if (FMarkersToLookFor.Contains(marker)) {
             FCurrent = std::make_shared<TFoundJPEGSegment>(marker, stream, dataSize);
+            FCurrentFillStart = fillStart;
             FSavedPos = stream.GetPosition();
             return true;
         }
@@ -163,6 +168,7 @@ bool TJPEGHeaderParser::FindEndOfImage() {
     }
     stream.SetPosition(endOfImage);
     FCurrent = std::make_shared<TFoundJPEGSegment>(jmEOI, stream, 0);
+    FCurrentFillStart = FCurrent->GetOffset();
     FLastMarker = jmEOI;
     return true;
 }
