@@ -45,13 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (output.GetSize() > bound) {
         __builtin_trap();
     }
-    // And what it writes is a JPEG the scanner walks again.
+    // And what it writes from an input the scanner walked, the scanner walks again.
     try {
         output.SetPosition(0);
         for (const auto& segment : ParseJPEGSegments(output, {jmApp0, jmApp1})) {
             (void)segment;
         }
     } catch (const Exception&) {
+        __builtin_trap();
     }
     return 0;
 }

@@ -98,6 +98,7 @@ bool TJPEGHeaderParser::MoveNext() {
     stream.SetPosition(FSavedPos);
     std::uint8_t byte = 0;
     for (;;) {
+        const std::int64_t fillStart = stream.GetPosition();
         if (!TryReadBuffer(stream, &byte, 1)) {
             throw EReadError(Format(Consts::SJPEGEndsBeforeImage,
                                     static_cast<long long>(stream.GetPosition() - FStartPos)));
@@ -133,6 +134,7 @@ bool TJPEGHeaderParser::MoveNext() {
         }
         if (FMarkersToLookFor.Contains(marker)) {
             FCurrent = std::make_shared<TFoundJPEGSegment>(marker, stream, dataSize);
+            FCurrentFillStart = fillStart;
             FSavedPos = stream.GetPosition();
             return true;
         }
@@ -185,6 +187,7 @@ bool TJPEGHeaderParser::FindEndOfImage() {
     }
     stream.SetPosition(endOfImage);
     FCurrent = std::make_shared<TFoundJPEGSegment>(jmEOI, stream, 0);
+    FCurrentFillStart = FCurrent->GetOffset();
     FLastMarker = jmEOI;
     return true;
 }

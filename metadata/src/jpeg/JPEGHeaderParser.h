@@ -17,6 +17,9 @@ public:
 
     std::shared_ptr<IFoundJPEGSegment> GetCurrent() const override { return FCurrent; }
     bool MoveNext() override;
+    // Where the current segment's run of FF bytes begins: its Offset less the
+    // fill bytes before it. Fill bytes belong to the marker they precede.
+    std::int64_t GetCurrentFillStart() const { return FCurrentFillStart; }
 
 private:
     void ReadStart();
@@ -24,6 +27,7 @@ private:
     void ReleaseStream();
 
     std::shared_ptr<IFoundJPEGSegment> FCurrent;
+    std::int64_t FCurrentFillStart = 0;
     std::uint8_t FLastMarker = 0;
     TJPEGMarkers FMarkersToLookFor;
     std::int64_t FSavedPos = 0;

@@ -46,23 +46,35 @@ void ReplaceJPEGApp1Blocks(TStream& input, TStream& output, IStreamPersistEx* ex
         throw EInvalidJPEGHeader();
     }
     const std::int64_t start = input.GetPosition();
-    std::vector<std::shared_ptr<IFoundJPEGSegment>> segmentsToDrop;
+    // Each dropped segment goes with the fill bytes before its marker: left
+    // behind, they would pair with whatever follows them, and when the marker
+    // run ends in junk there the output would no longer read back.
+    struct TDroppedRange {
+        std::int64_t FStart;
+        std::int64_t FEnd;
+    };
+    std::vector<TDroppedRange> rangesToDrop;
     std::shared_ptr<IFoundJPEGSegment> exifSegment;
     std::shared_ptr<IFoundJPEGSegment> xmpSegment;
     WriteJPEGStart(output);
-    for (const auto& segment : TJPEGHeaderParser(input, {jmApp0, jmApp1})) {
+    TJPEGHeaderParser parser(input, {jmApp0, jmApp1});
+    const auto drop = [&](const IFoundJPEGSegment& segment) {
+        rangesToDrop.push_back(
+            {parser.GetCurrentFillStart(), segment.GetOffset() + segment.GetTotalSize()});
+    };
+    for (const auto& segment : parser) {
         if (segment->GetMarkerNum() == jmApp0) {
             WriteJPEGSegment(output, *segment);
-            segmentsToDrop.push_back(segment);
+            drop(*segment);
         } else if (!exifSegment && segment->IsExifBlock(true)) {
             exifSegment = segment;
-            segmentsToDrop.push_back(segment);
+            drop(*segment);
             if (exifSource == nullptr) {
                 exifSource = AsSource(segment);
             }
         } else if (!xmpSegment && segment->IsXMPBlock(true)) {
             xmpSegment = segment;
-            segmentsToDrop.push_back(segment);
+            drop(*segment);
             if (xmpSource == nullptr) {
                 xmpSource = AsSource(segment);
             }
@@ -73,10 +85,9 @@ void ReplaceJPEGApp1Blocks(TStream& input, TStream& output, IStreamPersistEx* ex
 
     // The rest of the input, with the segments already written cut out.
     input.SetPosition(start + 2);
-    for (const auto& segment : segmentsToDrop) {
-        CopyBytes(output, input, segment->GetOffset() - input.GetPosition());
-        input.SetPosition(
-            std::max(input.GetPosition(), segment->GetOffset() + segment->GetTotalSize()));
+    for (const auto& range : rangesToDrop) {
+        CopyBytes(output, input, range.FStart - input.GetPosition());
+        input.SetPosition(std::max(input.GetPosition(), range.FEnd));
     }
     CopyBytes(output, input, input.BytesLeft());
     output.SetSize(output.GetPosition());

@@ -38,14 +38,9 @@ TEST(ReplaceJPEGApp1Blocks, MovesApp0FirstAndKeepsOtherApp1InPlace) {
         Concat({SOI, ExifApp1(), {0xFF, 0xFF}, App0(), otherApp1, XMPApp1(), secondExif, Rest});
     TBytesSource newXMP(ToBytes("<?xpacket begin=''?><new/>"));
     EXPECT_EQ(Replace(input, nullptr, &newXMP),
-              Concat({SOI,
-                      App0(),
-                      ExifApp1(),
-                      Segment(0xE1, Concat({ToBytes(XMPHeader), newXMP.GetBytes()})),
-                      {0xFF, 0xFF},
-                      otherApp1,
-                      secondExif,
-                      Rest}));
+              Concat({SOI, App0(), ExifApp1(),
+                      Segment(0xE1, Concat({ToBytes(XMPHeader), newXMP.GetBytes()})), otherApp1,
+                      secondExif, Rest}));
 }
 
 // Phones write packets without the "<?xpacket" wrapper; the header makes them
@@ -60,6 +55,26 @@ TEST(ReplaceJPEGApp1Blocks, XMPWithoutPacketWrapperIsReplaced) {
                           Segment(0xE1, Concat({ToBytes(XMPHeader), newXMP.GetBytes()})), Rest}))
             << packet;
     }
+}
+
+// Fill bytes belong to the marker after them: left behind by a moved APP0 they
+// would pair with whatever ends the marker run (here junk) and
+// read as a marker of their own, so the output would no longer parse.
+TEST(ReplaceJPEGApp1Blocks, DropsTheFillBytesOfADroppedSegment) {
+    const Bytes fill{0xFF, 0xFF, 0xFF};
+    const Bytes junk{0x09, 0x05, 0x05, 0x09, 0x14};
+    const Bytes input = Concat({SOI, ExifApp1(), fill, App0(), junk});
+    const Bytes output = Replace(input, nullptr, nullptr);
+    EXPECT_EQ(output, Concat({SOI, App0(), ExifApp1(), junk}));
+    TMemoryStream written(output);
+    EXPECT_NO_THROW(for (const auto& segment
+                         : ParseJPEGSegments(written, {jmApp0, jmApp1})) { (void)segment; });
+
+    // A kept segment keeps its fill bytes, and a kept segment's data ending in
+    // FF bytes is no fill run of the dropped segment after it.
+    const Bytes app2 = Segment(0xE2, {'I', 'C', 'C', 0xFF, 0xFF});
+    const Bytes keptInput = Concat({SOI, fill, app2, ExifApp1(), Rest});
+    EXPECT_EQ(Replace(keptInput, nullptr, nullptr), Concat({SOI, ExifApp1(), fill, app2, Rest}));
 }
 
 TEST(ReplaceJPEGApp1Blocks, WritesASegmentSourceUnchanged) {
