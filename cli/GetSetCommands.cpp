@@ -55,13 +55,6 @@ TFieldValue ReadField(const TImageMetadata& metadata, const TFieldRef& field) {
     return metadata.GetText(field);
 }
 
-bool HasValue(const TFieldValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        return !text->empty();
-    }
-    return !std::get<std::vector<std::string>>(value).empty();
-}
-
 void WritePlain(std::ostream& out, const TFieldRef& field, const TFieldValue& value) {
     if (const auto* text = std::get_if<std::string>(&value)) {
         out << field.FieldName << '=' << *text << '\n';
@@ -123,10 +116,9 @@ void ReadFields(const TImageMetadata& metadata, const std::vector<TFieldRef>& na
     }
     for (const std::string& name : ValueFieldNames()) {
         const TFieldRef field = ResolveName(metadata, name);
-        TFieldValue value = ReadField(metadata, field);
-        if (HasValue(value)) {
+        if (metadata.HasValue(field)) {
             fields.push_back(field);
-            values.push_back(std::move(value));
+            values.push_back(ReadField(metadata, field));
         }
     }
 }
@@ -224,6 +216,20 @@ bool ApplyChange(TImageMetadata& metadata, const TFieldChange& change) {
         metadata.SetStrings(field, std::get<std::vector<std::string>>(updated));
     }
     return true;
+}
+
+// A value a field refuses (an enumeration member that does not exist, text
+// an ASCII tag cannot hold) is the command line's fault: it is refused before
+// any file is read, so no file of the batch is written. The values are tried
+// on empty metadata.
+void RefuseBadValues(TImageMetadata& empty, const std::vector<TFieldChange>& changes) {
+    for (const TFieldChange& change : changes) {
+        try {
+            ApplyChange(empty, change);
+        } catch (const Kestrix::Exif::Exception& error) {
+            throw EUsageError(error.what());
+        }
+    }
 }
 
 // The most bytes the IIM allows the dataset behind an IPTC field; none for
@@ -379,6 +385,7 @@ int RunGet(const TGetOptions& options, std::ostream& out, std::ostream& err) {
 int RunSet(const TSetOptions& options, std::ostream& out, std::ostream& err) {
     TImageMetadata names;
     const std::vector<TFieldChange> changes = CollectChanges(names, options.Assignments);
+    RefuseBadValues(names, changes);
     const auto setFile = [&](const std::string& file) {
         const std::vector<std::string> changed = SetFile(options, changes, file, err);
         if (options.Quiet) {

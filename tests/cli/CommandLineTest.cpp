@@ -99,7 +99,9 @@ TEST_F(CliTest, UnknownNamesAreUsageErrorsThatSuggestTheClosestNames) {
         // Values an EXIF field refuses.
         {{"set", FFile, "CameraMake=Caf\xC3\xA9"}, "Tag may contain only ASCII string data"},
         {{"set", FFile, "Orientation=sideways"}, "Invalid property element: sideways"},
-        {{"get", "--json", FFile, "DateTime"}, "Invalid property type: DateTime"},
+        {{"set", FFile, "IPTCUrgency=urgent"}, "'urgent' is not a valid value for property Urgency"},
+        // A date has no text form here.
+        {{"get", "--json", FFile, "DateTime"}, "unknown field name 'DateTime'" + help},
     };
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Message);

@@ -173,14 +173,16 @@ TEST_F(CliManyTest, ClearIPTCRemovesTheBlockBeforeTheAssignments) {
     const TRunResult cleared = Run({"set", "--clear-iptc", FFile});
     EXPECT_EQ(cleared.Status, ExitSuccess) << cleared.Err;
     EXPECT_EQ(cleared.Out, FFile + ": IPTC removed\n");
-    EXPECT_EQ(Run({"get", FFile}).Out, "");
+    // The sample's EXIF stays.
+    const std::string exif = "CameraMake=Pictavo\nCameraModel=Sample Camera\nAuthor=Jane Doe\n";
+    EXPECT_EQ(Run({"get", FFile}).Out, exif);
     EXPECT_EQ(Run({"dump", FFile}).Out.find("IPTC datasets"), std::string::npos);
     EXPECT_EQ(Run({"set", "--clear-iptc", FFile}).Out, FFile + ": unchanged\n");
 
     fs::copy_file(SamplePath, FFile, fs::copy_options::overwrite_existing);
     ASSERT_EQ(Run({"set", FFile, "--clear-iptc", "City=Oslo"}).Out,
               FFile + ": IPTC removed, IPTCCity\n");
-    EXPECT_EQ(Run({"get", FFile}).Out, "IPTCCity=Oslo\n");
+    EXPECT_EQ(Run({"get", FFile}).Out, exif + "IPTCCity=Oslo\n");
 }
 
 TEST_F(CliManyTest, SetWritesEveryFileAndFolderAndReportsEachOnItsLine) {

@@ -88,11 +88,12 @@ TEST_F(CliTest, ValuesThatAreNotUTF8AreRefusedWithTheFieldName) {
 
 TEST_F(CliTest, ARefusedValueLeavesTheFileByteIdentical) {
     const Bytes before = Content();
-    for (const char* refused : {"IPTCUrgency=urgent", "IPTCEmpty=true"}) {
+    for (const char* refused : {"IPTCUrgency=urgent", "IPTCEmpty=true", "Orientation=sideways"}) {
         SCOPED_TRACE(refused);
         const TRunResult result = RunCli({"set", FFile, "IPTCCity=Paris", refused});
-        EXPECT_EQ(result.Status, ExitFailure);
-        EXPECT_TRUE(result.Err.starts_with("pictavo-cli: " + FFile + ": ")) << result.Err;
+        EXPECT_EQ(result.Status, ExitUsage);
+        EXPECT_TRUE(result.Err.starts_with("pictavo-cli: ")) << result.Err;
+        EXPECT_EQ(result.Err.find(FFile), std::string::npos) << result.Err;
     }
     EXPECT_EQ(Content(), before);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace Pictavo::Core {
 
@@ -121,6 +122,27 @@ std::string TImageMetadata::GetText(const TFieldRef& field) const {
 
 std::vector<std::string> TImageMetadata::GetStrings(const TFieldRef& field) const {
     return field.Container->Properties().GetPropertyStrings(field.PropertyName);
+}
+
+bool TImageMetadata::HasValue(const TFieldRef& field) const {
+    if (field.Shape == TFieldShape::shList) {
+        return !GetStrings(field).empty();
+    }
+    // Built once; read-only afterwards, so files may be read on several threads.
+    static const std::map<std::string, std::string, std::less<>> emptyTexts = [] {
+        std::map<std::string, std::string, std::less<>> texts;
+        const TImageMetadata empty;
+        for (const std::string& name : ListFieldNames()) {
+            const TFieldRef emptyField = empty.Resolve(name);
+            if (emptyField.Shape == TFieldShape::shText) {
+                texts.emplace(name, empty.GetText(emptyField));
+            }
+        }
+        return texts;
+    }();
+    const std::string text = GetText(field);
+    const auto found = emptyTexts.find(field.FieldName);
+    return !text.empty() && (found == emptyTexts.end() || found->second != text);
 }
 
 void TImageMetadata::SetText(const TFieldRef& field, const std::string& value) {

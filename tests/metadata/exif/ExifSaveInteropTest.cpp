@@ -47,15 +47,15 @@ std::map<std::string, std::string> ToolValues(const fs::path& file) {
 
 // What may differ after a save: where things are (offsets, sizes of whole
 // blocks), what exiftool says of the file itself, and what follows from the
-// changed tag.
+// changed tag. Padding tags are dropped on save by default.
 bool MayDiffer(const std::string& key) {
     static const std::set<std::string> groups = {"File", "System", "ExifTool", "Composite"};
     const std::string group = key.substr(0, key.find(':'));
     if (groups.contains(group)) {
         return true;
     }
-    static const char* const names[] = {"Offset",          "ExifByteOrder", "GPSInfo",
-                                        "StripByteCounts", "Validate",      "Warning"};
+    static const char* const names[] = {"Offset",   "ExifByteOrder", "GPSInfo", "StripByteCounts",
+                                        "Validate", "Warning",       "Padding"};
     return std::ranges::any_of(
         names, [&](const char* name) { return key.find(name) != std::string::npos; });
 }
@@ -130,7 +130,9 @@ int ExpectRoundTrip(const fs::path& original, const fs::path& work) {
              {std::pair{"ExifIFD:ExifImageWidth", "File:ImageWidth"},
               std::pair{"ExifIFD:ExifImageHeight", "File:ImageHeight"}}) {
             if (after.contains(exif)) {
-                EXPECT_EQ(after.at(exif), after.at(file)) << exif;
+                // A camera's second element ("100 0") is kept as it was.
+                const std::string& value = after.at(exif);
+                EXPECT_EQ(value.substr(0, value.find(' ')), after.at(file)) << exif;
                 measured.insert(exif);
             }
         }

@@ -45,6 +45,10 @@ public:
 
     std::string GetText(const TFieldRef& field) const;
     std::vector<std::string> GetStrings(const TFieldRef& field) const;
+    // False when the field reads as it does in an image without metadata: an
+    // enumeration then reads its "missing" member (Orientation=toUndefined),
+    // which is no value of the image.
+    bool HasValue(const TFieldRef& field) const;
     void SetText(const TFieldRef& field, const std::string& value);
     void SetStrings(const TFieldRef& field, const std::vector<std::string>& value);
     // The value as a field-table row shows it: a list joined into lines.
