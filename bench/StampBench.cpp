@@ -28,13 +28,14 @@ std::string MakeJPEGFile(std::size_t kiloBytes) {
     return path;
 }
 
-// Four IPTC text fields and three keywords, checked; `round` makes every
-// stamp change the file.
+// Four IPTC text fields, three keywords and two EXIF text fields, checked;
+// `round` makes every stamp change the file.
 TFieldTable StampTable(const std::string& file, int round) {
     TFieldTable table;
     LoadFile(table, file);
     const std::string suffix = " " + std::to_string(round);
-    for (const char* name : {"IPTCCity", "IPTCHeadline", "IPTCCredit", "IPTCObjectName"}) {
+    for (const char* name :
+         {"IPTCCity", "IPTCHeadline", "IPTCCredit", "IPTCObjectName", "Copyright", "Author"}) {
         TFieldRow* row = table.FindRow(name);
         row->DefaultValue = std::string(name) + suffix;
         row->Checked = true;

@@ -18,8 +18,10 @@ work="${TMPDIR:-/tmp}/pictavo-side-by-side"
 rm -rf "$work"
 mkdir -p "$work/small-src" "$work/small" "$work/large-src" "$work/large"
 
-# The same fields for every tool: four IPTC text fields and three keywords.
+# The same fields for every tool: four IPTC text fields, three keywords and
+# two EXIF text fields (the EXIF Artist of the files becomes the new author).
 city="Paris"; headline="Evening at the lake"; credit="Pictavo bench"; title="Lake at dusk"
+copyright="(C) 2026 Pictavo bench"; author="John Roe"
 keywords=(lake sunset evening)
 
 make_jpeg() { # WIDTH HEIGHT QUALITY FILE
@@ -36,14 +38,16 @@ echo "large: $(ls "$work/large-src" | wc -l) files of $(stat -c %s "$work/large-
 
 table="$work/Pictavo.dat"
 "$cli" defaults --table "$table" set IPTCCity="$city" IPTCHeadline="$headline" \
-    IPTCCredit="$credit" IPTCObjectName="$title" \
+    IPTCCredit="$credit" IPTCObjectName="$title" Copyright="$copyright" Author="$author" \
     SDAKeywords="${keywords[0]}" SDAKeywords="${keywords[1]}" SDAKeywords="${keywords[2]}"
 
 exiv2_args=(-M"set Iptc.Application2.City $city" -M"set Iptc.Application2.Headline $headline"
     -M"set Iptc.Application2.Credit $credit" -M"set Iptc.Application2.ObjectName $title"
+    -M"set Exif.Image.Copyright $copyright" -M"set Exif.Image.Artist $author"
     -M"del Iptc.Application2.Keywords")
 exiftool_args=(-q -overwrite_original -IPTC:City="$city" -IPTC:Headline="$headline"
-    -IPTC:Credit="$credit" -IPTC:ObjectName="$title")
+    -IPTC:Credit="$credit" -IPTC:ObjectName="$title" -EXIF:Copyright="$copyright"
+    -EXIF:Artist="$author")
 for keyword in "${keywords[@]}"; do
     exiv2_args+=(-M"add Iptc.Application2.Keywords String $keyword")
     exiftool_args+=(-IPTC:Keywords="$keyword")
