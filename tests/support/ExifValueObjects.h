@@ -23,10 +23,11 @@ void PutTag(TExifData& data, TExifSectionKind kind, TTiffTagID id, TTiffDataType
     data.GetSection(kind).AddOrUpdate(id, type, count, bytes.data());
 }
 
+// The bytes as they are, counted in elements of `type`.
 inline void PutBytes(TExifData& data, TExifSectionKind kind, TTiffTagID id, TTiffDataType type,
                      std::string_view bytes) {
-    data.GetSection(kind).AddOrUpdate(id, type, static_cast<std::int32_t>(bytes.size()),
-                                      bytes.data());
+    const auto count = static_cast<std::int32_t>(bytes.size()) / TiffElementSize(type);
+    data.GetSection(kind).AddOrUpdate(id, type, count, bytes.data());
 }
 
 inline void PutRationals(TExifData& data, TExifSectionKind kind, TTiffTagID id,
