@@ -5,8 +5,7 @@
 #include "kestrix/exif/ExifErrors.h"
 #include "kestrix/exif/ExifPropertyTagIDs.h"
 #include "kestrix/exif/ExifTagIDs.h"
-#include "support/ExifBlock.h"
-#include "support/XMPModel.h"
+#include "support/ExifProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -18,35 +17,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using TKind = TExifSectionKind;
 
-void Load(TExifData& data, const TExifBlock& block) {
-    const Bytes bytes = block.Build();
-    TUserMemoryStream stream(bytes.data(), bytes.size());
-    data.LoadFromStream(stream);
-}
-
-// A packet whose rdf:Description holds `body` (attributes and elements of the
-// tiff, dc, exif, xmp and MicrosoftPhoto schemas).
-std::string Packet(const std::string& body) {
-    return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-           "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-           "<rdf:Description rdf:about='' xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
-           "xmlns:dc='http://purl.org/dc/elements/1.1/' xmlns:exif='http://ns.adobe.com/exif/1.0/' "
-           "xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
-           "xmlns:MicrosoftPhoto='http://ns.microsoft.com/photo/1.0'>" +
-           body + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
-}
-
 std::string Alt(const std::string& name, const std::string& value) {
     return "<" + name + "><rdf:Alt><rdf:li xml:lang='x-default'>" + value +
            "</rdf:li></rdf:Alt></" + name + ">";
-}
-
-// The property in compact form, "<none>" when missing.
-std::string XMP(TCustomExifData& data, TXMPNamespace schema, std::string_view name) {
-    TXMPSchema* const found = data.GetXMPPacket().FindSchema(schema);
-    TXMPProperty* const property = found != nullptr ? found->FindProperty(name) : nullptr;
-    return property != nullptr ? CompactXMP(*property) : "<none>";
 }
 
 Bytes TagBytes(TCustomExifData& data, TKind kind, TTiffTagID id) {

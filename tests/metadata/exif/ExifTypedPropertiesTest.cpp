@@ -3,8 +3,7 @@
 // back what exists and makes up nothing.
 #include "kestrix/exif/ExifData.h"
 #include "kestrix/platform/DateTime.h"
-#include "support/ExifBlock.h"
-#include "support/XMPModel.h"
+#include "support/ExifProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +14,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using TKind = TExifSectionKind;
-
-void Load(TExifData& data, const TExifBlock& block) {
-    const Bytes bytes = block.Build();
-    TUserMemoryStream stream(bytes.data(), bytes.size());
-    data.LoadFromStream(stream);
-}
-
-std::string Packet(const std::string& body) {
-    return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-           "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-           "<rdf:Description rdf:about='' xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
-           "xmlns:exif='http://ns.adobe.com/exif/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
-           "xmlns:MicrosoftPhoto='http://ns.microsoft.com/photo/1.0'>" +
-           body + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
-}
-
-std::string XMP(TCustomExifData& data, TXMPNamespace schema, std::string_view name) {
-    TXMPSchema* const found = data.GetXMPPacket().FindSchema(schema);
-    TXMPProperty* const property = found != nullptr ? found->FindProperty(name) : nullptr;
-    return property != nullptr ? CompactXMP(*property) : "<none>";
-}
 
 const TExifTag* Tag(TExifData& data, TKind kind, TTiffTagID id) {
     return data.GetSection(kind).Find(id);
