@@ -2,6 +2,7 @@
 #pragma once
 
 #include "PictavoCli.h"
+#include "support/FileBytes.h"
 #include "support/Interop.h"
 
 #include <algorithm>
@@ -34,16 +35,8 @@ inline TRunResult RunCli(const std::vector<std::string>& args) {
     return {status, out.str(), err.str()};
 }
 
-inline Bytes ReadFileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using FileSupport::ReadFileBytes;
+using FileSupport::WriteFileBytes;
 
 inline const fs::path SamplePath = fs::path(PICTAVO_SAMPLES_DIR) / "sample.jpg";
 

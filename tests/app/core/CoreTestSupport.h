@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pictavo/core/ImageMetadata.h"
+#include "support/FileBytes.h"
 #include "support/Interop.h"
 
 #include <algorithm>
@@ -27,16 +28,8 @@ inline const fs::path SamplesFolder = fs::path(PICTAVO_SAMPLES_DIR);
 // "© 2026 Jane Doe").
 inline const std::vector<std::string> SampleNames{"sample.jpg", "sample.tif", "sample.psd"};
 
-inline Bytes ReadFileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFileBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
+using FileSupport::ReadFileBytes;
+using FileSupport::WriteFileBytes;
 
 // One IPTC field of a file, read through the containers.
 inline std::string ReadField(const std::string& fileName, const std::string& fieldName) {
