@@ -4,6 +4,7 @@
 // check our files against independent tools (exiftool, exiv2, ImageMagick, libtiff tools). Kept in
 // one place so every test finds tools, quotes paths and places scratch files the same way.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace InteropSupport {
 
@@ -50,6 +52,31 @@ inline std::filesystem::path CorpusFolder() {
 #else
     return {};
 #endif
+}
+
+// A file of the camera corpus: where it is, and its path within the corpus,
+// which names it in a test's trace.
+struct TCorpusFile {
+    std::filesystem::path Path;
+    std::string Name;
+};
+
+// Every regular file of the corpus but its README and its list (.md, .tsv), in
+// path order; empty when the corpus is absent.
+inline std::vector<TCorpusFile> CorpusImageFiles() {
+    std::vector<TCorpusFile> files;
+    const std::filesystem::path corpus = CorpusFolder();
+    if (corpus.empty()) {
+        return files;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        const std::string extension = entry.path().extension().string();
+        if (entry.is_regular_file() && extension != ".md" && extension != ".tsv") {
+            files.push_back({entry.path(), entry.path().lexically_relative(corpus).string()});
+        }
+    }
+    std::ranges::sort(files, {}, &TCorpusFile::Path);
+    return files;
 }
 
 // Single quotes for the shell; scratch paths never contain a quote themselves.

@@ -4,7 +4,6 @@
 // and the decoded pixels must stay as they were. A file the stamp refuses must
 // stay byte-identical.
 #include "CoreTestSupport.h"
-#include "kestrix/platform/Text.h"
 #include "pictavo/core/Batch.h"
 
 #include <map>
@@ -15,8 +14,6 @@ namespace Pictavo::Core::Testing {
 namespace {
 
 using namespace InteropSupport;
-
-const fs::path CorpusFolder = fs::path(PICTAVO_SOURCE_DIR) / ".." / "shared" / "corpus";
 
 struct TStampedField {
     const char* Row;
@@ -365,20 +362,18 @@ TEST_F(StampInteropTest, TheSamplesOfEachFormat) {
 }
 
 TEST_F(StampInteropTest, EveryCorpusFileExiftoolCanWrite) {
-    if (!fs::is_directory(CorpusFolder)) {
-        GTEST_SKIP() << "no corpus at " << CorpusFolder;
+    const std::vector<TCorpusFile> corpus = CorpusImageFiles();
+    if (corpus.empty()) {
+        GTEST_SKIP() << "no corpus";
     }
     std::vector<std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(CorpusFolder)) {
-        const std::string extension = Kestrix::Exif::LowerCase(entry.path().extension().string());
-        if (entry.is_regular_file() && extension != ".md" && extension != ".tsv") {
-            // Flattened names keep the copies apart.
-            std::string name = fs::relative(entry.path(), CorpusFolder).string();
-            std::ranges::replace(name, '/', '_');
-            const fs::path copy = FFolder / name;
-            fs::copy_file(entry.path(), copy);
-            files.push_back(copy.string());
-        }
+    for (const TCorpusFile& file : corpus) {
+        // Flattened names keep the copies apart.
+        std::string name = file.Name;
+        std::ranges::replace(name, '/', '_');
+        const fs::path copy = FFolder / name;
+        fs::copy_file(file.Path, copy);
+        files.push_back(copy.string());
     }
     ASSERT_GT(files.size(), 80u);
     const std::size_t stamped = StampAndCompare(files, true);

@@ -25,8 +25,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const fs::path Corpus = fs::path(PICTAVO_CORPUS_DIR);
-
 struct TSectionName {
     TExifSectionKind Kind;
     const char* ToolName;
@@ -218,31 +216,29 @@ TEST(ExifDataInterop, FilesWrittenByOtherToolsLoadAsExiftoolReads) {
 }
 
 TEST(ExifDataInterop, CorpusLoadsAsExiftoolReads) {
-    if (!fs::exists(Corpus) || !ToolInstalled("exiftool")) {
+    const std::vector<TCorpusFile> files = CorpusImageFiles();
+    if (files.empty() || !ToolInstalled("exiftool")) {
         GTEST_SKIP() << "needs the corpus and exiftool";
     }
     int loaded = 0;
     int compared = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(Corpus)) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || extension == ".md" || extension == ".tsv") {
-            continue;
-        }
-        SCOPED_TRACE(entry.path().lexically_relative(Corpus).string());
+    for (const TCorpusFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        const std::string extension = file.Path.extension().string();
         TExifData data;
         try {
-            ASSERT_TRUE(data.LoadFromGraphic(entry.path().string()));
+            ASSERT_TRUE(data.LoadFromGraphic(file.Path.string()));
         } catch (const Exception& error) {
             // Files damaged on purpose may have no valid TIFF header: exiftool
             // must then find no EXIF directory either.
             const auto directories = ParseToolDirectories(
-                RunAndCapture("exiftool -v3 " + Quoted(entry.path()), StdErr::Discard));
+                RunAndCapture("exiftool -v3 " + Quoted(file.Path), StdErr::Discard));
             EXPECT_EQ(FindToolDirectory(directories, "IFD0"), nullptr) << error.what();
             continue;
         }
         ++loaded;
-        compared += ExpectAsExiftoolReports(data, entry.path(),
-                                            extension == ".tif" || extension == ".tiff");
+        compared +=
+            ExpectAsExiftoolReports(data, file.Path, extension == ".tif" || extension == ".tiff");
     }
     EXPECT_GT(loaded, 80);
     EXPECT_GT(compared, 2000);

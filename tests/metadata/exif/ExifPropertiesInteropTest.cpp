@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path Corpus = fs::path(PICTAVO_CORPUS_DIR);
-
 // Property, then the exiftool tags it reads (the first one with a value).
 struct TToolNames {
     const char* Property;
@@ -128,27 +126,24 @@ TEST(ExifPropertiesInterop, FileExiftoolWroteReadsAsExiftoolReadsIt) {
 }
 
 TEST(ExifPropertiesInterop, CorpusFieldsReadAsExiftoolReadsThem) {
-    if (!fs::exists(Corpus) || !ToolInstalled("exiftool")) {
+    const std::vector<TCorpusFile> corpus = CorpusImageFiles();
+    if (corpus.empty() || !ToolInstalled("exiftool")) {
         GTEST_SKIP() << "needs the corpus and exiftool";
     }
     int files = 0;
     int compared = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(Corpus)) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || extension == ".md" || extension == ".tsv") {
-            continue;
-        }
-        SCOPED_TRACE(entry.path().lexically_relative(Corpus).string());
+    for (const TCorpusFile& file : corpus) {
+        SCOPED_TRACE(file.Name);
         TExifData data;
         try {
-            if (!data.LoadFromGraphic(entry.path().string())) {
+            if (!data.LoadFromGraphic(file.Path.string())) {
                 continue;
             }
         } catch (const Exception&) {
             continue; // damaged on purpose; the container's own tests cover it
         }
         ++files;
-        compared += ExpectAsExiftoolReads(data, entry.path());
+        compared += ExpectAsExiftoolReads(data, file.Path);
     }
     EXPECT_GT(files, 80);
     EXPECT_GT(compared, 200);

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path Corpus = fs::path(PICTAVO_CORPUS_DIR);
 const std::string NewSoftware = "Pictavo round trip";
 
 // Every value exiftool reads, by group, name and occurrence.
@@ -219,28 +218,26 @@ TEST(ExifSaveInterop, FilesWrittenByOtherToolsKeepEveryValue) {
 }
 
 TEST(ExifSaveInterop, CorpusFilesKeepEveryValue) {
-    if (!fs::exists(Corpus) || !ToolInstalled("exiftool") || !ToolInstalled("identify")) {
+    const std::vector<TCorpusFile> files = CorpusImageFiles();
+    if (files.empty() || !ToolInstalled("exiftool") || !ToolInstalled("identify")) {
         GTEST_SKIP() << "needs the corpus, exiftool and ImageMagick";
     }
     const fs::path folder = FreshScratchFolder("exif-save-corpus");
     int saved = 0;
     int compared = 0;
     int index = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(Corpus)) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || extension == ".md" || extension == ".tsv") {
-            continue;
-        }
-        SCOPED_TRACE(entry.path().lexically_relative(Corpus).string());
+    for (const TCorpusFile& file : files) {
+        SCOPED_TRACE(file.Name);
+        const std::string extension = file.Path.extension().string();
         const fs::path work = folder / Format("%03d%s", ++index, extension.c_str());
         // Only the files exiftool itself can write to.
-        fs::copy_file(entry.path(), work, fs::copy_options::overwrite_existing);
+        fs::copy_file(file.Path, work, fs::copy_options::overwrite_existing);
         if (!RunTool("exiftool -q -overwrite_original -Software=x " + Quoted(work))) {
             continue;
         }
-        fs::copy_file(entry.path(), work, fs::copy_options::overwrite_existing);
+        fs::copy_file(file.Path, work, fs::copy_options::overwrite_existing);
         ++saved;
-        compared += ExpectRoundTrip(entry.path(), work);
+        compared += ExpectRoundTrip(file.Path, work);
     }
     EXPECT_GT(saved, 70);
     EXPECT_GT(compared, 5000);

@@ -28,8 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path Corpus = fs::path(PICTAVO_CORPUS_DIR);
-
 // exiftool -j -n -a -G1 -D, keyed "Group:ID" (numeric IDs) or "Group:Name".
 std::map<std::string, TToolValue> ExiftoolValues(const fs::path& file) {
     const std::string json =
@@ -421,27 +419,24 @@ TEST(ExifValueObjectsInterop, XMPWrittenHereReadsBackInExiftoolAsWritten) {
 }
 
 TEST(ExifValueObjectsInterop, CorpusReadsAsExiftoolReports) {
-    if (!fs::exists(Corpus) || !ToolInstalled("exiftool")) {
+    const std::vector<TCorpusFile> files = CorpusImageFiles();
+    if (files.empty() || !ToolInstalled("exiftool")) {
         GTEST_SKIP() << "needs the corpus and exiftool";
     }
     int loaded = 0;
     int compared = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(Corpus)) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || extension == ".md" || extension == ".tsv") {
-            continue;
-        }
-        SCOPED_TRACE(entry.path().lexically_relative(Corpus).string());
+    for (const TCorpusFile& file : files) {
+        SCOPED_TRACE(file.Name);
         TExifData data;
         try {
-            if (!data.LoadFromGraphic(entry.path().string())) {
+            if (!data.LoadFromGraphic(file.Path.string())) {
                 continue;
             }
         } catch (const Exception&) {
             continue; // damaged on purpose; the container's own tests cover it
         }
         ++loaded;
-        compared += ExpectValueObjectsAsExiftoolReports(data, entry.path());
+        compared += ExpectValueObjectsAsExiftoolReports(data, file.Path);
     }
     EXPECT_GT(loaded, 80);
     EXPECT_GT(compared, 500);

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path Corpus = fs::path(PICTAVO_CORPUS_DIR);
-
 struct TEntryView {
     std::uint16_t ID = 0;
     int Type = 0;
@@ -116,21 +114,6 @@ const std::map<std::string, std::set<std::string>> ToolNames = {
     {"TSanyoMakerNote", {"MakerNoteSanyo"}},
 };
 
-std::vector<fs::path> CorpusFiles() {
-    std::vector<fs::path> files;
-    if (!fs::exists(Corpus)) {
-        return files;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(Corpus)) {
-        const std::string extension = entry.path().extension().string();
-        if (entry.is_regular_file() && extension != ".md" && extension != ".tsv") {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 } // namespace
 
 TEST(MakerNoteInterop, EveryLayoutReadsAsExiftoolDecodesIt) {
@@ -167,13 +150,14 @@ TEST(MakerNoteInterop, EveryLayoutReadsAsExiftoolDecodesIt) {
 // and a known layout is the one exiftool names; where exiftool finds none
 // (binary or text maker notes), we read no tags either.
 TEST(MakerNoteInterop, CorpusMakerNotesReadAsExiftoolDecodesThem) {
-    const std::vector<fs::path> files = CorpusFiles();
+    const std::vector<TCorpusFile> files = CorpusImageFiles();
     if (files.empty() || !ToolInstalled("exiftool")) {
         GTEST_SKIP() << "needs the corpus and exiftool";
     }
     int compared = 0;
-    for (const fs::path& file : files) {
-        SCOPED_TRACE(file.lexically_relative(Corpus).string());
+    for (const TCorpusFile& corpusFile : files) {
+        SCOPED_TRACE(corpusFile.Name);
+        const fs::path& file = corpusFile.Path;
         TExifData data;
         try {
             data.LoadFromGraphic(file.string());
