@@ -82,31 +82,21 @@ std::int32_t Detail::ReadCode(const TExifSection& section, const TCodeProperty& 
 }
 
 void Detail::WriteCode(TCustomExifData& data, const TCodeProperty& property, std::int32_t value) {
-    AsOneChange(data, [&] {
-        TExifSection& section = data.GetSection(property.Section);
-        const bool missing = value == -1;
-        if (missing) {
-            section.Remove(property.ID);
-        } else if (property.ID == ttGPSAltitudeRef) {
-            section.SetByteValue(property.ID, 0, static_cast<std::uint8_t>(value));
-        } else {
-            section.SetWordValue(property.ID, 0, static_cast<std::uint16_t>(value));
-        }
-        data.GetXMPPacket().UpdateProperty(xsExif, property.XMPName,
-                                           DecimalOrEmpty(missing, value));
-    });
+    const TMirror mirror{xsExif, property.XMPName};
+    const std::optional<std::int64_t> number = NumberOrNone(value == -1, value);
+    if (property.ID != ttGPSAltitudeRef) {
+        WriteWord(data, property.Section, property.ID, mirror, number);
+        return;
+    }
+    WriteNumber(data, property.Section, property.ID, mirror, number,
+                [&](TExifSection& section, std::int64_t byte) {
+                    section.SetByteValue(property.ID, 0, static_cast<std::uint8_t>(byte));
+                });
 }
 
 void Detail::WriteColorSpace(TCustomExifData& data, std::int32_t value) {
-    AsOneChange(data, [&] {
-        if (value == 0) {
-            data.GetSection(esDetails).Remove(ttColorSpace);
-        } else {
-            data.GetSection(esDetails).SetWordValue(ttColorSpace, 0,
-                                                    static_cast<std::uint16_t>(value));
-        }
-        data.GetXMPPacket().UpdateProperty(xsExif, "ColorSpace", DecimalOrEmpty(value == 0, value));
-    });
+    WriteWord(data, esDetails, ttColorSpace, {xsExif, "ColorSpace"},
+              NumberOrNone(value == 0, value));
 }
 
 std::uint8_t Detail::ReadLetter(const TExifSection& gps, const TLetterProperty& property) {
@@ -131,31 +121,18 @@ void Detail::WriteLetter(TCustomExifData& data, const TLetterProperty& property,
 
 void Detail::WriteOrientation(TCustomExifData& data, TExifSectionKind kind, TTiffOrientation value,
                               bool mirror) {
-    AsOneChange(data, [&] {
-        const auto ordinal = static_cast<std::uint8_t>(value);
-        if (ordinal == 0) {
-            data.GetSection(kind).Remove(TagIDs::ttOrientation);
-        } else {
-            data.GetSection(kind).SetWordValue(TagIDs::ttOrientation, 0, ordinal);
-        }
-        if (mirror) {
-            data.GetXMPPacket().UpdateProperty(TXMPNamespace::xsTIFF, "Orientation",
-                                               DecimalOrEmpty(ordinal == 0, ordinal));
-        }
-    });
+    const auto ordinal = static_cast<std::uint8_t>(value);
+    WriteWord(data, kind, TagIDs::ttOrientation,
+              mirror ? TMirror{TXMPNamespace::xsTIFF, "Orientation"} : NoMirror,
+              NumberOrNone(ordinal == 0, ordinal));
 }
 
 void Detail::WriteSourceByte(TCustomExifData& data, TTiffTagID id, std::string_view xmpName,
                              std::uint8_t value) {
-    AsOneChange(data, [&] {
-        TExifSection& details = data.GetSection(esDetails);
-        if (value == 0) {
-            details.Remove(id);
-        } else {
-            details.SetByteValue(id, 0, value).SetDataType(TTiffDataType::tdUndefined);
-        }
-        data.GetXMPPacket().UpdateProperty(xsExif, xmpName, DecimalOrEmpty(value == 0, value));
-    });
+    WriteNumber(data, esDetails, id, {xsExif, xmpName}, NumberOrNone(value == 0, value),
+                [&](TExifSection& details, std::int64_t) {
+                    details.SetByteValue(id, 0, value).SetDataType(TTiffDataType::tdUndefined);
+                });
 }
 
 void Detail::WriteUserRating(TCustomExifData& data, TWindowsStarRating value) {

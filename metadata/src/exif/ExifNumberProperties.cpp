@@ -19,15 +19,8 @@ constexpr TXMPNamespace xsExif = TXMPNamespace::xsExif;
 } // namespace
 
 void Detail::WriteFocalLengthIn35mmFilm(TCustomExifData& data, TWordTagValue value) {
-    AsOneChange(data, [&] {
-        if (value.MissingOrInvalid()) {
-            data.GetSection(esDetails).Remove(ttFocalLengthIn35mmFilm);
-        } else {
-            data.GetSection(esDetails).SetWordValue(ttFocalLengthIn35mmFilm, 0, value.FValue);
-        }
-        data.GetXMPPacket().UpdateProperty(xsExif, "FocalLengthIn35mmFilm",
-                                           DecimalOrEmpty(value.MissingOrInvalid(), value.FValue));
-    });
+    WriteWord(data, esDetails, ttFocalLengthIn35mmFilm, {xsExif, "FocalLengthIn35mmFilm"},
+              NumberOrNone(value.MissingOrInvalid(), value.FValue));
 }
 
 // The tag's further elements (the size of the area around the point) stay.
@@ -49,22 +42,20 @@ void Detail::WriteSubjectLocation(TCustomExifData& data, TSmallPoint value) {
 // A SHORT of one element stays one while the value fits; otherwise one LONG.
 void Detail::WriteImageSize(TCustomExifData& data, TTiffTagID id, std::string_view xmpName,
                             TLongWordTagValue value) {
-    AsOneChange(data, [&] {
-        TExifSection& details = data.GetSection(esDetails);
-        TExifTag* const tag = details.Find(id);
-        if (value.MissingOrInvalid()) {
-            details.Remove(id);
-        } else if (tag != nullptr && value.FValue <= 0xFFFF &&
-                   tag->GetDataType() == TTiffDataType::tdShort && tag->GetElementCount() == 1) {
-            details.SetWordValue(id, 0, static_cast<std::uint16_t>(value.FValue));
-        } else if (tag != nullptr) {
-            tag->UpdateData(TTiffDataType::tdLong, 1, &value.FValue);
-        } else {
-            details.SetLongWordValue(id, 0, value.FValue);
-        }
-        data.GetXMPPacket().UpdateProperty(xsExif, xmpName,
-                                           DecimalOrEmpty(value.MissingOrInvalid(), value.FValue));
-    });
+    WriteNumber(data, esDetails, id, {xsExif, xmpName},
+                NumberOrNone(value.MissingOrInvalid(), value.FValue),
+                [&](TExifSection& details, std::int64_t) {
+                    TExifTag* const tag = details.Find(id);
+                    if (tag != nullptr && value.FValue <= 0xFFFF &&
+                        tag->GetDataType() == TTiffDataType::tdShort &&
+                        tag->GetElementCount() == 1) {
+                        details.SetWordValue(id, 0, static_cast<std::uint16_t>(value.FValue));
+                    } else if (tag != nullptr) {
+                        tag->UpdateData(TTiffDataType::tdLong, 1, &value.FValue);
+                    } else {
+                        details.SetLongWordValue(id, 0, value.FValue);
+                    }
+                });
 }
 
 TLongWordTagValue TCustomExifData::GetExifImageWidth() const {

@@ -23,6 +23,38 @@ inline std::string DecimalOrEmpty(bool missing, std::int64_t value) {
     return missing ? std::string() : std::to_string(value);
 }
 
+inline std::optional<std::int64_t> NumberOrNone(bool missing, std::int64_t value) {
+    return missing ? std::nullopt : std::optional<std::int64_t>(value);
+}
+
+// The shape of the number properties' setters: the tag gets the number through
+// `store` (in the tag's own form), or goes when there is none; the XMP mirror,
+// where there is one, gets its decimal text or nothing.
+template <typename TStore>
+void WriteNumber(TCustomExifData& data, TExifSectionKind kind, TTiffTagID id, const TMirror& mirror,
+                 std::optional<std::int64_t> value, TStore&& store) {
+    AsOneChange(data, [&] {
+        TExifSection& section = data.GetSection(kind);
+        if (value) {
+            store(section, *value);
+        } else {
+            section.Remove(id);
+        }
+        if (mirror.Schema != TXMPNamespace::xsUnknown) {
+            data.GetXMPPacket().UpdateProperty(mirror.Schema, mirror.Name,
+                                               DecimalOrEmpty(!value, value.value_or(0)));
+        }
+    });
+}
+
+// WriteNumber for a SHORT of one element.
+inline void WriteWord(TCustomExifData& data, TExifSectionKind kind, TTiffTagID id,
+                      const TMirror& mirror, std::optional<std::int64_t> value) {
+    WriteNumber(data, kind, id, mirror, value, [id](TExifSection& section, std::int64_t number) {
+        section.SetWordValue(id, 0, static_cast<std::uint16_t>(number));
+    });
+}
+
 // --- Date-times (ExifDateProperties.cpp)
 
 struct TDateProperty {
