@@ -55,6 +55,19 @@ TTiffTagID PointerTagOf(TExifSectionKind kind) {
     }
 }
 
+// A damaged file may hold a tag twice. The writer gives one copy its new
+// value (an offset, a length), so any other would keep pointing at what is no
+// longer there: only one is kept.
+void KeepOneCopy(TExtendableExifSection& section, TTiffTagID id) {
+    int copies = 0;
+    for (const TExifTag& tag : section) {
+        copies += tag.GetID() == id ? 1 : 0;
+    }
+    for (; copies > 1; --copies) {
+        section.Remove(id);
+    }
+}
+
 // TIFF wants values and directories on word boundaries: every value is
 // followed by a zero byte when its size is odd.
 std::int64_t Even(std::int64_t size) {
@@ -184,6 +197,7 @@ void TExifBlockWriter::Prepare(TExifSectionKind kind,
     TExtendableExifSection& section = Section(kind);
     for (const TExifSectionKind target : referenced) {
         const TTiffTagID pointerID = PointerTagOf(target);
+        KeepOneCopy(section, pointerID);
         if (Layout(target).DirectorySize != 0 || target == kind) {
             section.AddOrUpdate(pointerID, TTiffDataType::tdLong, 1);
         } else {
@@ -254,6 +268,7 @@ void TExifBlockWriter::PrepareThumbnail() {
         return;
     }
     TExtendableExifSection& thumbnail = Section(TExifSectionKind::esThumbnail);
+    KeepOneCopy(thumbnail, TagIDs::ttJPEGInterchangeFormatLength);
     thumbnail.SetWordValue(TagIDs::ttCompression, 0, 6);
     thumbnail.SetLongWordValue(TagIDs::ttJPEGInterchangeFormatLength, 0,
                                static_cast<std::uint32_t>(FThumbnail.size()));

@@ -123,6 +123,36 @@ TEST(ExifDataSave, JPEGReplacesTheFirstExifAndXMPSegmentsOnly) {
     EXPECT_EQ(SaveInto(data, saved), saved);
 }
 
+// A damaged file with two Exif pointers in IFD0: the copy the writer did not
+// give the new place would point into the middle of the new block.
+TEST(ExifDataSave, ATagGivenTwiceThatTheWriterSetsIsWrittenOnce) {
+    TExifBlock block;
+    block.Add(TExifBlock::Ifd0, Ascii(0x010F, "Maker"));
+    block.Add(TExifBlock::Ifd0, Testing::Long(0x8769, {0}));
+    block.Add(TExifBlock::Exif, Ascii(0x9003, "2020:01:02 03:04:05"));
+    TExifData data;
+    ASSERT_TRUE(LoadBytes(data, Concat({Testing::SOI, ExifSegment(block.Build()), ImageData})));
+    data.GetSection(TExifSectionKind::esGeneral).SetStringValue(TagIDs::ttSoftware, "new");
+    const Bytes saved = SaveBlockOf(data);
+    // Little-endian IFD0 at 8: a count, then 12-byte entries led by their ID.
+    const int count = saved[8] | saved[9] << 8;
+    int pointers = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t entry = 10 + 12 * static_cast<std::size_t>(i);
+        pointers += (saved[entry] | saved[entry + 1] << 8) == 0x8769 ? 1 : 0;
+    }
+    EXPECT_EQ(pointers, 1);
+    TExifData reloaded;
+    TMemoryStream stream;
+    stream.WriteBuffer(saved);
+    stream.SetPosition(0);
+    reloaded.LoadFromStream(stream);
+    EXPECT_EQ(
+        reloaded.GetSection(TExifSectionKind::esDetails).GetStringValue(TagIDs::ttDateTimeOriginal),
+        "2020:01:02 03:04:05");
+    EXPECT_EQ(SaveBlockOf(reloaded), saved);
+}
+
 TEST(ExifDataSave, AnEmptyContainerTakesTheExifSegmentAway) {
     const Bytes jpeg = Concat({Testing::SOI, Testing::App0(), ExifSegment(MakeBlock("Old")),
                                Segment(0xFE, ToBytes("note")), XMPSegment(), ImageData});
