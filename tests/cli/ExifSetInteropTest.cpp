@@ -1,7 +1,9 @@
 // `pictavo-cli set` of EXIF and IPTC fields together, against exiftool: on the
 // JPEG, PSD and TIFF samples, exiftool reads every value written, the XMP
 // properties that mirror them follow, and nothing else changes: every other
-// tag, the pixels, and what `exiftool -validate` has to say.
+// tag, the pixels, and what `exiftool -validate` has to say. The EXIF fields
+// beyond text (enumerations by member name, the XP tags in UTF-16, the GPS
+// references and date stamp) read back in exiftool as the values they name.
 #include "CliTestSupport.h"
 
 #include <nlohmann/json.hpp>
@@ -26,6 +28,11 @@ bool IsFileDetail(const std::string& key) {
         "SourceFile",       "File:CurrentIPTCDigest", "Photoshop:IPTCDigest", "IFD0:StripOffsets",
         "IFD0:TileOffsets", "IFD1:ThumbnailOffset",   "XMP-x:XMPToolkit"};
     return key.starts_with("System:") || key.starts_with("ExifTool:") || details.contains(key);
+}
+
+// A value as `exiftool -n` shows it: text, or a number's JSON text.
+std::string Shown(const json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 std::string ValidationWarnings(const fs::path& file) {
@@ -81,5 +88,71 @@ TEST(ExifSetInterop, SetWritesExifAndIptcAndChangesNothingElse) {
         }
         EXPECT_EQ(ValidationWarnings(file), warningsBefore);
         EXPECT_EQ(RunAndCapture("identify -format '%#' " + Quoted(file)), pixels);
+    }
+}
+
+TEST(ExifSetInterop, TypedFieldsReadBackInExiftoolAsTheValuesTheyName) {
+    if (!ToolInstalled("exiftool")) {
+        GTEST_SKIP() << "needs exiftool";
+    }
+    // The argument of `set`, then the tag exiftool reads and what it shows.
+    const struct {
+        const char* Argument;
+        const char* Key;
+        const char* Shown;
+    } fields[] = {
+        {"Orientation=toRightTop", "IFD0:Orientation", "6"},
+        {"UserRating=urFourStars", "IFD0:Rating", "4"},
+        {"FileSource=fsDigitalCamera", "ExifIFD:FileSource", "3"},
+        {"SceneType=esDirectlyPhotographed", "ExifIFD:SceneType", "1"},
+        {"GPSStatus=stMeasurementVoid", "GPS:GPSStatus", "V"},
+        {"GPSMeasureMode=mm3D", "GPS:GPSMeasureMode", "3"},
+        {"GPSSpeedRef=srKnots", "GPS:GPSSpeedRef", "N"},
+        {"GPSTrackRef=drMagneticNorth", "GPS:GPSTrackRef", "M"},
+        {"GPSDestDistanceRef=dsMiles", "GPS:GPSDestDistanceRef", "M"},
+        {"GPSDateStamp=2014:03:05", "GPS:GPSDateStamp", "2014:03:05"},
+        {"GPSMapDatum=WGS-84", "GPS:GPSMapDatum", "WGS-84"},
+        {"SubsecTimeOriginal=042", "ExifIFD:SubSecTimeOriginal", "042"},
+        {"LensModel=EF 50mm f/1.8", "ExifIFD:LensModel", "EF 50mm f/1.8"},
+        {"Title=Pier at dusk", "IFD0:XPTitle", "Pier at dusk"},
+        {"Comments=Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "IFD0:XPComment",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"},
+    };
+    const fs::path folder = FreshScratchFolder("cli-ExifSetInterop-typed");
+    for (const char* extension : {"jpg", "psd", "tif"}) {
+        SCOPED_TRACE(extension);
+        const fs::path file = folder / (std::string("photo.") + extension);
+        fs::copy_file(fs::path(PICTAVO_SAMPLES_DIR) / (std::string("sample.") + extension), file,
+                      fs::copy_options::overwrite_existing);
+        // exiftool warns of some values whoever writes them (Rating is no
+        // standard EXIF tag): those it gives when it writes them itself into
+        // a copy of the sample may show, nothing else.
+        const fs::path twin = folder / (std::string("exiftool.") + extension);
+        fs::copy_file(file, twin, fs::copy_options::overwrite_existing);
+        std::string command = "exiftool -q -n -overwrite_original";
+        for (const auto& field : fields) {
+            command += std::string(" '-") + field.Key + "=" + field.Shown + "'";
+        }
+        ASSERT_TRUE(RunTool(command + " " + Quoted(twin))) << command;
+        std::set<std::string> allowed = ExiftoolWarnings(file);
+        allowed.merge(ExiftoolWarnings(twin));
+        std::vector<std::string> args = {"set", file.string()};
+        for (const auto& field : fields) {
+            args.emplace_back(field.Argument);
+        }
+        const TRunResult result = RunCli(args);
+        ASSERT_EQ(result.Status, 0) << result.Err;
+
+        const json after = ToolValues(file);
+        for (const auto& field : fields) {
+            ASSERT_TRUE(after.contains(field.Key)) << field.Key;
+            EXPECT_EQ(Shown(after.at(field.Key)), field.Shown) << field.Key;
+        }
+        for (const std::string& warning : ExiftoolWarnings(file)) {
+            EXPECT_TRUE(allowed.contains(warning)) << warning;
+        }
     }
 }

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,21 @@ inline std::string RunAndCapture(const std::string& command,
         output.append(chunk.data(), n);
     }
     return output;
+}
+
+// Every warning of `exiftool -validate` about the file (its JSON output holds the first only):
+// compare the sets before and after a write to find what the write added.
+inline std::set<std::string> ExiftoolWarnings(const std::filesystem::path& file) {
+    std::set<std::string> warnings;
+    std::istringstream lines(
+        RunAndCapture("exiftool -a -s3 -validate -warning " + Quoted(file), StdErr::Discard));
+    for (std::string line; std::getline(lines, line);) {
+        // The first line counts them ("3 Warnings (all minor)") or says "OK".
+        if (!line.empty() && line != "OK" && !std::isdigit(static_cast<unsigned char>(line[0]))) {
+            warnings.insert(line);
+        }
+    }
+    return warnings;
 }
 
 } // namespace InteropSupport

@@ -1,6 +1,7 @@
 // The EXIF container's text properties against exiftool: files exiftool wrote
 // and the corpus of real camera files read as exiftool reads them (ASCII tags
-// in Windows-1252).
+// in Windows-1252); and the XMP properties that mirror them follow the write
+// policy when the container saves into a file.
 #include "ExiftoolListing.h"
 #include "kestrix/exif/ExifData.h"
 #include "kestrix/platform/JPEGImage.h"
@@ -10,6 +11,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace Kestrix::Exif;
 using namespace Kestrix::Exif::Testing;
@@ -88,6 +92,25 @@ int ExpectAsExiftoolReads(TExifData& data, const fs::path& file) {
     return compared;
 }
 
+void WriteGrayJPEG(const fs::path& file) {
+    TFileStream(file.string(), TFileMode::fmCreate)
+        .WriteBuffer(EncodeJPEG({8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 0x80)}, 90));
+}
+
+// exiftool -j -G1 -D -xmp:all, keyed "Group:Name"; lists as their JSON text. The
+// toolkit name says who wrote the packet, which is no value of the image.
+std::map<std::string, std::string> ToolXMP(const fs::path& file) {
+    std::map<std::string, std::string> values;
+    const std::string json =
+        RunAndCapture("exiftool -j -G1 -D -xmp:all " + Quoted(file), StdErr::Discard);
+    for (const TToolValue& value : TToolJsonReader(json).Read()) {
+        if (!value.Group.empty() && value.Name != "XMPToolkit") {
+            values.emplace(value.Group + ":" + value.Name, value.Value);
+        }
+    }
+    return values;
+}
+
 } // namespace
 
 TEST(ExifPropertiesInterop, FileExiftoolWroteReadsAsExiftoolReadsIt) {
@@ -96,8 +119,7 @@ TEST(ExifPropertiesInterop, FileExiftoolWroteReadsAsExiftoolReadsIt) {
     }
     const fs::path folder = FreshScratchFolder("ExifPropertiesInterop");
     const fs::path file = folder / "written.jpg";
-    TFileStream(file.string(), TFileMode::fmCreate)
-        .WriteBuffer(EncodeJPEG({8, 8, std::vector<std::uint8_t>(8 * 8 * 3, 0x80)}, 90));
+    WriteGrayJPEG(file);
     // Non-ASCII text: Windows-1252 in ASCII tags, UTF-16 in XP tags and the comment.
     ASSERT_TRUE(
         RunTool("exiftool -overwrite_original -charset exif=cp1252 -Make=Kestrel -Model='K 1' "
@@ -123,6 +145,65 @@ TEST(ExifPropertiesInterop, FileExiftoolWroteReadsAsExiftoolReadsIt) {
     ASSERT_TRUE(data.LoadFromGraphic(file.string()));
     EXPECT_EQ(data.GetComments(), "Gr\xC3\xBC\xC3\x9F"
                                   "e");
+}
+
+TEST(ExifPropertiesInterop, XMPMirrorsFollowTheWritePolicy) {
+    if (!ToolInstalled("exiftool")) {
+        GTEST_SKIP() << "needs exiftool";
+    }
+    const fs::path folder = FreshScratchFolder("ExifPropertiesInterop-policy");
+    // The XMP properties the four text properties written below mirror into,
+    // with the values exiftool then reads.
+    const std::pair<const char*, const char*> mirrors[] = {
+        {"XMP-dc:Rights", "(C) 2026 Jane"},
+        {"XMP-dc:Creator", "Doe, Jane"},
+        {"XMP-tiff:Artist", "Doe, Jane"},
+        {"XMP-dc:Description", "Pier at dusk"},
+        {"XMP-dc:Subject", R"(["sea","pier"])"},
+        {"XMP-microsoft:LastKeywordXMP", R"(["sea","pier"])"},
+    };
+    // Packets that hold all of the mirrors, some, or none; each holds a title
+    // and a rating that no write touches.
+    const std::pair<const char*, const char*> packets[] = {
+        {"all mirrors",
+         "-XMP-dc:Rights=Old -XMP-dc:Creator=Old -XMP-tiff:Artist=Old -XMP-dc:Description=Old"
+         " -XMP-dc:Subject=old -XMP-microsoft:LastKeywordXMP=old"},
+        {"some mirrors", "-XMP-dc:Rights=Old -XMP-tiff:Artist=Old -XMP-dc:Subject=old"},
+        {"no mirror", ""},
+    };
+    const TXMPWritePolicy policies[] = {TXMPWritePolicy::xwAlwaysUpdate,
+                                        TXMPWritePolicy::xwUpdateIfExists,
+                                        TXMPWritePolicy::xwRemove};
+    int index = 0;
+    for (const auto& [packetName, packetArgs] : packets) {
+        for (const TXMPWritePolicy policy : policies) {
+            SCOPED_TRACE(Format("%s, policy %d", packetName, static_cast<int>(policy)));
+            const fs::path file = folder / (std::to_string(++index) + ".jpg");
+            WriteGrayJPEG(file);
+            ASSERT_TRUE(
+                RunTool("exiftool -overwrite_original -XMP-dc:Title=Kept -XMP-xmp:Rating=3 " +
+                        std::string(packetArgs) + " " + Quoted(file)));
+            std::map<std::string, std::string> expected = ToolXMP(file);
+            for (const auto& [key, value] : mirrors) {
+                if (policy == TXMPWritePolicy::xwRemove) {
+                    expected.erase(key);
+                } else if (policy == TXMPWritePolicy::xwAlwaysUpdate || expected.contains(key)) {
+                    expected[key] = value;
+                }
+            }
+            {
+                TExifData data;
+                ASSERT_TRUE(data.LoadFromGraphic(file.string()));
+                data.SetXMPWritePolicy(policy);
+                data.SetCopyright("(C) 2026 Jane");
+                data.SetAuthor("Doe, Jane");
+                data.SetImageDescription("Pier at dusk");
+                data.SetKeywords("sea;pier");
+                data.SaveToGraphic(file.string());
+            }
+            EXPECT_EQ(ToolXMP(file), expected);
+        }
+    }
 }
 
 TEST(ExifPropertiesInterop, CorpusFieldsReadAsExiftoolReadsThem) {

@@ -11,13 +11,11 @@
 #include "support/Interop.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 
 using namespace Kestrix::Exif;
 using namespace Kestrix::Exif::Testing;
@@ -57,20 +55,6 @@ bool MayDiffer(const std::string& key) {
                                         "Validate", "Warning",       "Padding"};
     return std::ranges::any_of(
         names, [&](const char* name) { return key.find(name) != std::string::npos; });
-}
-
-// Every warning of exiftool's validation (its JSON output holds the first only).
-std::set<std::string> Warnings(const fs::path& file) {
-    std::set<std::string> warnings;
-    std::istringstream lines(
-        RunAndCapture("exiftool -a -s3 -validate -warning " + Quoted(file), StdErr::Discard));
-    for (std::string line; std::getline(lines, line);) {
-        // The first line counts them ("3 Warnings (all minor)") or says "OK".
-        if (!line.empty() && line != "OK" && !std::isdigit(static_cast<unsigned char>(line[0]))) {
-            warnings.insert(line);
-        }
-    }
-    return warnings;
 }
 
 // A maker-note pointer that led outside the file before leads somewhere else
@@ -180,13 +164,13 @@ int ExpectRoundTrip(const fs::path& original, const fs::path& work) {
         }
     }
     std::set<std::string> newWarnings;
-    std::ranges::set_difference(Warnings(work), Warnings(original),
+    std::ranges::set_difference(ExiftoolWarnings(work), ExiftoolWarnings(original),
                                 std::inserter(newWarnings, newWarnings.begin()));
     // A file without EXIF gets a block with the changed tag alone, which
     // lacks what a camera writes.
     const bool hadExif = std::ranges::any_of(
         before, [](const auto& value) { return value.first.starts_with("IFD0:"); });
-    const std::set<std::string> oldWarnings = Warnings(original);
+    const std::set<std::string> oldWarnings = ExiftoolWarnings(original);
     std::erase_if(newWarnings, [&](const std::string& warning) {
         return (!hadExif && warning.starts_with("Missing required")) ||
                SameDamage(warning, oldWarnings);

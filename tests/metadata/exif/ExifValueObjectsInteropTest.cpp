@@ -16,10 +16,12 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 using namespace Kestrix::Exif;
 using namespace Kestrix::Exif::Testing;
@@ -217,9 +219,11 @@ bool ToolsInstalled() {
     return ToolInstalled("exiftool") && ToolInstalled("convert");
 }
 
-// A small JPEG with the EXIF exiftool writes for the given arguments.
-fs::path ExiftoolFile(const fs::path& folder, const std::string& name, const std::string& args) {
-    const fs::path file = folder / (name + ".jpg");
+// A small image (JPEG unless told otherwise) with the EXIF exiftool writes for
+// the given arguments.
+fs::path ExiftoolFile(const fs::path& folder, const std::string& name, const std::string& args,
+                      const std::string& extension = ".jpg") {
+    const fs::path file = folder / (name + extension);
     fs::remove(file);
     const std::string command = "convert -size 8x8 xc:gray " + Quoted(file) +
                                 " && exiftool -q -overwrite_original " + args + " " + Quoted(file);
@@ -400,21 +404,198 @@ TEST(ExifValueObjectsInterop, XMPWrittenHereReadsBackInExiftoolAsWritten) {
     expectNumber("XMP-exif:GPSDestLongitude", 151 + 12 / 60.0 + 33.5 / 3600);
 
     // Every warning about the file with our XMP was there before it.
-    const auto warnings = [](const fs::path& path) {
-        std::set<std::string> lines;
-        std::istringstream in(
-            RunAndCapture("exiftool -validate -warning -a -G1 " + Quoted(path), StdErr::Merge));
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("Warning") != std::string::npos &&
-                line.find("Validate") == std::string::npos) {
-                lines.insert(line.substr(line.find(':')));
+    const std::set<std::string> before = ExiftoolWarnings(base);
+    for (const std::string& line : ExiftoolWarnings(file)) {
+        EXPECT_TRUE(before.contains(line)) << line;
+    }
+}
+
+namespace {
+
+// A value written here, as `exiftool -n` shows it in the saved file: a number
+// (compared to within rounding) or a text.
+struct TShownValue {
+    const char* Key;
+    std::string Shown;
+};
+
+struct TWriteCase {
+    const char* Name;
+    std::function<void(TExifData&)> Write;
+    std::vector<TShownValue> Expected;
+};
+
+void ExpectShown(const std::map<std::string, TToolValue>& values, const TShownValue& expected) {
+    const TToolValue* const value = Find(values, expected.Key);
+    ASSERT_NE(value, nullptr) << expected.Key << " is missing";
+    std::size_t used = 0;
+    double number = 0;
+    try {
+        number = std::stod(expected.Shown, &used);
+    } catch (const std::invalid_argument&) {
+    }
+    if (value->IsNumber && used == expected.Shown.size()) {
+        EXPECT_NEAR(Number(*value), number, 1e-7 * std::max(1.0, std::abs(number))) << expected.Key;
+    } else {
+        EXPECT_EQ(value->Value, expected.Shown) << expected.Key;
+    }
+}
+
+// The base files hold a full EXIF block with a flash that fired in
+// compulsory-suppression mode (16), at 72 dpi, so that each write changes a
+// value that is there or adds one that is not.
+const char* const BaseTags =
+    "-XResolution=72 -YResolution=72 -ResolutionUnit=inches -YCbCrPositioning=1"
+    " -ExifVersion=0232 -ComponentsConfiguration='1 2 3 0' -FlashpixVersion=0100 -ColorSpace=1"
+    " -ExifImageWidth=8 -ExifImageHeight=8 -ExifIFD:Flash#=16";
+
+const TWriteCase WriteCases[] = {
+    {"auto flash that fired, with its energy",
+     [](TExifData& data) {
+         data.GetFlash().SetBitSet(0x19);
+         data.GetFlash().SetStrobeEnergy({25, 2});
+     },
+     {{"ExifIFD:Flash", "25"}, {"ExifIFD:FlashEnergy", "12.5"}}},
+    {"no flash keeps the tag",
+     [](TExifData& data) { data.GetFlash().SetBitSet(0); },
+     {{"ExifIFD:Flash", "0"}}},
+    {"flash bits one by one",
+     [](TExifData& data) {
+         TExifFlashInfo& flash = data.GetFlash();
+         flash.SetFired(true);
+         flash.SetMode(TExifFlashMode::efCompulsoryFire);
+         flash.SetStrobeLight(TExifStrobeLight::esDetected);
+         flash.SetRedEyeReduction(true);
+     },
+     {{"ExifIFD:Flash", "79"}}},
+    {"no flash function",
+     [](TExifData& data) { data.GetFlash().SetPresent(false); },
+     {{"ExifIFD:Flash", "48"}}},
+    {"versions",
+     [](TExifData& data) {
+         data.GetExifVersion().SetAsString("2.30");
+         data.GetFlashPixVersion().SetAsString("1.10");
+         data.SetInteropTypeName("R98");
+         data.GetInteropVersion().SetAsString("1.00");
+         data.GetGPSVersion().SetAsString("2.30");
+     },
+     {{"ExifIFD:ExifVersion", "0230"},
+      {"ExifIFD:FlashpixVersion", "0110"},
+      {"InteropIFD:InteropIndex", "R98"},
+      {"InteropIFD:InteropVersion", "0100"},
+      {"GPS:GPSVersionID", "2 3 0 0"}}},
+    {"resolutions in centimetres",
+     [](TExifData& data) {
+         data.GetResolution().SetX({118, 1});
+         data.GetResolution().SetY({59, 1});
+         data.GetResolution().SetUnit(TExifResolutionUnit::ruCentimetre);
+         data.GetFocalPlaneResolution().SetX({4000, 1});
+         data.GetFocalPlaneResolution().SetY({8000, 3});
+         data.GetFocalPlaneResolution().SetUnit(TExifResolutionUnit::ruCentimetre);
+     },
+     {{"IFD0:XResolution", "118"},
+      {"IFD0:YResolution", "59"},
+      {"IFD0:ResolutionUnit", "3"},
+      {"ExifIFD:FocalPlaneXResolution", "4000"},
+      {"ExifIFD:FocalPlaneYResolution", "2666.66666666667"},
+      {"ExifIFD:FocalPlaneResolutionUnit", "3"}}},
+    {"resolution without a unit",
+     [](TExifData& data) {
+         data.GetResolution().SetX({300, 1});
+         data.GetResolution().SetY({300, 1});
+         data.GetResolution().SetUnit(TExifResolutionUnit::ruNone);
+     },
+     {{"IFD0:XResolution", "300"}, {"IFD0:ResolutionUnit", "1"}}},
+    {"one ISO speed",
+     [](TExifData& data) { data.GetISOSpeedRatings().SetAsString("400"); },
+     {{"ExifIFD:ISO", "400"}}},
+    {"ISO speed list",
+     [](TExifData& data) { data.GetISOSpeedRatings().SetAsString("100,200"); },
+     {{"ExifIFD:ISO", "100 200"}}},
+    {"position with seconds, below sea level",
+     [](TExifData& data) {
+         data.GetGPSVersion().SetAsString("2.30");
+         data.GetGPSLatitude().Assign(51u, 30u, TTiffLongWordFraction(5, 2),
+                                      TGPSLatitudeRef::ltNorth);
+         data.GetGPSLongitude().Assign(0u, 7u, TFixedDecimal{400800}, TGPSLongitudeRef::lnWest);
+         data.SetGPSAltitude({241, 2});
+         data.SetGPSAltitudeRef(1);
+     },
+     {{"GPS:GPSLatitude", "51.5006944444444"},
+      {"GPS:GPSLatitudeRef", "N"},
+      {"GPS:GPSLongitude", "0.127800000000000"},
+      {"GPS:GPSLongitudeRef", "W"},
+      {"GPS:GPSAltitude", "120.5"},
+      {"GPS:GPSAltitudeRef", "1"}}},
+    // A GPS directory made here holds the version EXIF requires of it.
+    {"position in degrees and minutes, destination",
+     [](TExifData& data) {
+         data.GetGPSLatitude().Assign({33, 1}, {105, 2}, {}, TGPSLatitudeRef::ltSouth);
+         data.GetGPSLongitude().Assign(151u, 12u, 33u, TGPSLongitudeRef::lnEast);
+         data.GetGPSDestLatitude().Assign(48u, 51u, 30u, TGPSLatitudeRef::ltNorth);
+         data.GetGPSDestLongitude().Assign(2u, 17u, 40u, TGPSLongitudeRef::lnEast);
+         data.SetGPSAltitude({35, 1});
+         data.SetGPSAltitudeRef(0);
+     },
+     {{"GPS:GPSVersionID", "2 3 0 0"},
+      {"GPS:GPSLatitude", "33.875"},
+      {"GPS:GPSLatitudeRef", "S"},
+      {"GPS:GPSLongitude", "151.209166666667"},
+      {"GPS:GPSLongitudeRef", "E"},
+      {"GPS:GPSDestLatitude", "48.8583333333333"},
+      {"GPS:GPSDestLatitudeRef", "N"},
+      {"GPS:GPSDestLongitude", "2.29444444444444"},
+      {"GPS:GPSDestLongitudeRef", "E"},
+      {"GPS:GPSAltitude", "35"},
+      {"GPS:GPSAltitudeRef", "0"}}},
+};
+
+// The warnings of `exiftool -validate` about a copy of `base` into which
+// exiftool itself wrote the values: what its rules say of the values chosen
+// (a TIFF file "requires" GPSProcessingMethod beside GPS tags), not of how
+// they were written.
+std::set<std::string> WarningsOfExiftoolWriting(const fs::path& base, const fs::path& twin,
+                                                const std::vector<TShownValue>& values) {
+    fs::copy_file(base, twin, fs::copy_options::overwrite_existing);
+    std::string command = "exiftool -q -n -overwrite_original";
+    for (const TShownValue& value : values) {
+        command += " '-" + std::string(value.Key) + "=" + value.Shown + "'";
+    }
+    EXPECT_TRUE(RunTool(command + " " + Quoted(twin))) << command;
+    return ExiftoolWarnings(twin);
+}
+
+} // namespace
+
+TEST(ExifValueObjectsInterop, ValuesSavedHereReadBackInExiftoolAsWritten) {
+    if (!ToolsInstalled()) {
+        GTEST_SKIP() << "needs exiftool and ImageMagick";
+    }
+    const fs::path folder = FreshScratchFolder("exif-value-objects-saved");
+    for (const std::string extension : {".jpg", ".tif"}) {
+        const fs::path base = ExiftoolFile(folder, "base", BaseTags, extension);
+        int index = 0;
+        for (const TWriteCase& write : WriteCases) {
+            SCOPED_TRACE(write.Name + (" in " + extension));
+            const fs::path file = folder / (std::to_string(++index) + extension);
+            fs::copy_file(base, file, fs::copy_options::overwrite_existing);
+            {
+                TExifData data;
+                ASSERT_TRUE(data.LoadFromGraphic(file.string()));
+                write.Write(data);
+                data.SaveToGraphic(file.string());
+            }
+            const auto values = ExiftoolValues(file);
+            for (const TShownValue& expected : write.Expected) {
+                ExpectShown(values, expected);
+            }
+            std::set<std::string> allowed = ExiftoolWarnings(base);
+            allowed.merge(
+                WarningsOfExiftoolWriting(base, folder / ("twin" + extension), write.Expected));
+            for (const std::string& warning : ExiftoolWarnings(file)) {
+                EXPECT_TRUE(allowed.contains(warning)) << warning;
             }
         }
-        return lines;
-    };
-    const std::set<std::string> before = warnings(base);
-    for (const std::string& line : warnings(file)) {
-        EXPECT_TRUE(before.contains(line)) << line;
     }
 }
 
