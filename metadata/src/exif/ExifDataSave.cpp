@@ -31,6 +31,21 @@ bool IsTiffStream(TStream& stream) {
     return CheckTiffHeader(stream, endianness, false);
 }
 
+// EXIF requires GPSVersionID in every GPS directory, and exiftool reports one
+// without it. A directory that setting GPS fields creates gets the version
+// exiftool gives a new one (2.3.0.0); one read from the file keeps what its
+// camera wrote.
+void AddVersionToNewGPSDirectory(TExifData& data) {
+    TExtendableExifSection& gps = data.GetSection(TExifSectionKind::esGPS);
+    if (gps.GetCount() == 0 || gps.GetFirstTagHeaderOffset() != 0 ||
+        gps.Find(TagIDs::ttGPSVersionID) != nullptr) {
+        return;
+    }
+    constexpr std::array<std::uint8_t, 4> version{2, 3, 0, 0};
+    gps.AddOrUpdate(TagIDs::ttGPSVersionID, TTiffDataType::tdByte,
+                    static_cast<std::int32_t>(version.size()), version.data());
+}
+
 // ---------------------------------------------------------------------------
 // JPEG
 
@@ -80,6 +95,7 @@ void CheckFitsSegment(const TSavedStreamPersist& saved, std::size_t headerSize) 
 
 void WriteJPEG(TExifData& data, TStream& input, TStream& output) {
     RefreshImageSize(data, input);
+    AddVersionToNewGPSDirectory(data);
     TSavedStreamPersist exif(data);
     TSavedStreamPersist xmp(data.GetXMPPacket());
     CheckFitsSegment(exif, ExifHeader.size());
@@ -93,6 +109,7 @@ void WriteJPEG(TExifData& data, TStream& input, TStream& output) {
 void WritePSD(TExifData& data, TStream& input, TStream& output) {
     // They travel as resources of their own in a PSD file.
     data.GetSection(TExifSectionKind::esGeneral).Remove({TagIDs::ttXMP, TagIDs::ttIPTC});
+    AddVersionToNewGPSDirectory(data);
     TSavedStreamPersist exif(data);
     TXMPPacket& xmp = data.GetXMPPacket();
     const std::array<TNewAdobeBlock, 3> newBlocks{{
@@ -248,6 +265,7 @@ void WriteTIFF(TExifData& data, TStream& input, TStream& output) {
     if ((!data.Empty() || !data.GetXMPPacket().Empty()) && !HasFirstDirectory(input)) {
         throw EInvalidTiffData();
     }
+    AddVersionToNewGPSDirectory(data);
     RewriteTiffStream(input, output, &data.GetTiffRewriteCallback());
 }
 

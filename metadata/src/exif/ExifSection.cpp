@@ -126,6 +126,7 @@ void TExifSection::Load(const IFoundTiffDirectory& directory, bool fromTiffFile)
 
 void TExifSection::Clear() {
     FLoadErrors = {};
+    FFirstTagHeaderOffset = 0;
     InUpdateBracket([this] {
         while (!FTagList.empty()) {
             DeleteTag(*FTagList.back());
