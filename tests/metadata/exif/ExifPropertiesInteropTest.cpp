@@ -4,6 +4,7 @@
 // policy when the container saves into a file.
 #include "ExiftoolListing.h"
 #include "kestrix/exif/ExifData.h"
+#include "kestrix/platform/DateTime.h"
 #include "kestrix/platform/JPEGImage.h"
 #include "kestrix/platform/Streams.h"
 #include "support/Interop.h"
@@ -228,4 +229,46 @@ TEST(ExifPropertiesInterop, CorpusFieldsReadAsExiftoolReadsThem) {
     }
     EXPECT_GT(files, 80);
     EXPECT_GT(compared, 200);
+}
+
+// Dates, fractions and coded numbers have no text form by name; written here
+// and saved, exiftool reads the values that were set.
+TEST(ExifPropertiesInterop, TypedValuesWrittenHereReadBackInExiftoolAsWritten) {
+    if (!ToolInstalled("exiftool")) {
+        GTEST_SKIP() << "needs exiftool";
+    }
+    const fs::path file = FreshScratchFolder("ExifTypedPropertiesInterop") / "typed.jpg";
+    WriteGrayJPEG(file);
+    {
+        TExifData data;
+        ASSERT_TRUE(data.LoadFromGraphic(file.string()));
+        data.SetDateTimeOriginal(EncodeDateTime(2021, 6, 7, 8, 9, 10, 0));
+        data.SetExposureTime({1, 250});
+        data.SetFNumber({28, 10});
+        data.SetFocalLength({50, 1});
+        data.SetExposureBiasValue({-1, 3});
+        data.SetExposureProgram(3);
+        data.SetMeteringMode(5);
+        data.SetGPSAltitude({1234, 10});
+        data.SetGPSAltitudeRef(1);
+        data.SaveToGraphic(file.string());
+    }
+    const std::map<std::string, std::string> theirs = ToolValues(file);
+    const auto value = [&](const std::string& tag) {
+        const auto found = theirs.find(tag);
+        return found == theirs.end() ? std::string("(none)") : found->second;
+    };
+    EXPECT_EQ(value("ExifIFD:DateTimeOriginal"), "2021:06:07 08:09:10");
+    const std::pair<const char*, double> numbers[] = {
+        {"ExifIFD:ExposureTime", 0.004}, {"ExifIFD:FNumber", 2.8},
+        {"ExifIFD:FocalLength", 50},     {"ExifIFD:ExposureCompensation", -1.0 / 3},
+        {"ExifIFD:ExposureProgram", 3},  {"ExifIFD:MeteringMode", 5},
+        {"GPS:GPSAltitude", 123.4},      {"GPS:GPSAltitudeRef", 1},
+    };
+    for (const auto& [tag, expected] : numbers) {
+        SCOPED_TRACE(tag);
+        const std::string text = value(tag);
+        ASSERT_NE(text, "(none)");
+        EXPECT_NEAR(std::stod(text), expected, 1e-9);
+    }
 }
