@@ -26,11 +26,6 @@ constexpr std::array<TExifSectionKind, 6> AllKinds = {
     TExifSectionKind::esGPS,     TExifSectionKind::esThumbnail, TExifSectionKind::esMakerNote,
 };
 
-bool IsTiffStream(TStream& stream) {
-    TEndianness endianness;
-    return CheckTiffHeader(stream, endianness, false);
-}
-
 // EXIF requires GPSVersionID in every GPS directory, and exiftool reports one
 // without it. A directory that setting GPS fields creates gets the version
 // exiftool gives a new one (2.3.0.0); one read from the file keeps what its

@@ -21,11 +21,6 @@ namespace Kestrix::Exif {
 
 namespace {
 
-bool IsTiffStream(TStream& stream) {
-    TEndianness endianness;
-    return CheckTiffHeader(stream, endianness, false);
-}
-
 bool IsIPTCResource(IAdobeResBlock& block) {
     return block.IsIPTCBlock(true);
 }

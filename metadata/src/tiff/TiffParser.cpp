@@ -113,6 +113,11 @@ std::shared_ptr<ITiffParser> CreateTiffParser(std::unique_ptr<TStream> stream) {
     return std::make_shared<TTiffParser>(std::move(stream));
 }
 
+bool IsTiffStream(TStream& stream) {
+    TEndianness endianness;
+    return CheckTiffHeader(stream, endianness, false);
+}
+
 bool HasFirstTiffDirectory(TStream& stream) {
     const std::int64_t start = stream.GetPosition();
     const auto parser = CreateTiffParser(stream);

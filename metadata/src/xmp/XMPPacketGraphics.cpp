@@ -18,11 +18,6 @@ namespace Kestrix::Exif {
 
 namespace {
 
-bool IsTiffStream(TStream& stream) {
-    TEndianness endianness;
-    return CheckTiffHeader(stream, endianness, false);
-}
-
 // Resource 1060 and tag 700 are XMP by their number alone: a packet there
 // without the "<?xpacket" wrapper is still the file's XMP, to be loaded and
 // replaced rather than kept beside a new one or dropped unread.

@@ -99,6 +99,9 @@ TTiffTagInfoDynArray LoadDirectoryEntries(TStream& stream, TEndianness endiannes
 // passes and movePastHeader is set.
 bool CheckTiffHeader(TStream& stream, TEndianness& endianness, bool movePastHeader);
 
+// Whether a TIFF header starts at the stream's position; the position is kept.
+bool IsTiffStream(TStream& stream);
+
 // A parser over the TIFF header at the stream's position. EInvalidTiffData
 // "Invalid TIFF data" when the header or the first IFD offset is missing.
 std::shared_ptr<ITiffParser> CreateTiffParser(TStream& stream);
