@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -73,16 +74,17 @@ class TBatchRun {
 public:
     TBatchRun(const TFieldTable& table, const std::vector<std::string>& files,
               const TBatchOptions& options, const TFileDoneHandler& onFileDone,
-              std::stop_token stop)
+              std::stop_token stop, std::size_t workers)
         : FInitialTable(table), FFiles(files), FOptions(options), FOnFileDone(onFileDone),
-          FStop(std::move(stop)), FStart(TClock::now()) {
+          FStop(std::move(stop)), FStart(TClock::now()), FWorkersLeft(workers) {
         FSummary.Total = files.size();
     }
 
+    // Takes files until none is left; a stamped file of a grouped batch goes
+    // to the committer, the others are reported here.
     void Work() {
-        const bool oneByOne = FOptions.GroupFiles <= 1;
-        std::vector<TPendingFile> group;
-        std::int64_t groupBytes = 0;
+        const TWorkerDone done(*this);
+        const bool oneByOne = !IsGrouped();
         while (!FHalted.load() && !FStop.stop_requested()) {
             const std::size_t index = FNext.fetch_add(1);
             if (index >= FFiles.size()) {
@@ -99,14 +101,30 @@ public:
                 Finish(std::move(result), std::move(table));
                 continue;
             }
-            groupBytes += save.FileSize();
-            group.push_back({std::move(result), std::move(table), std::move(save)});
-            if (group.size() >= FOptions.GroupFiles || groupBytes >= GroupBytes) {
-                CommitGroup(group);
-                groupBytes = 0;
-            }
+            Enqueue({std::move(result), std::move(table), std::move(save)});
         }
-        CommitGroup(group);
+    }
+
+    bool IsGrouped() const { return FOptions.GroupFiles > 1; }
+
+    // The committer: puts the queued files in place a group at a time while
+    // the workers prepare the next ones, so that they never wait for the
+    // disk. Returns once every worker is done and the queue is empty.
+    void CommitQueued() {
+        for (;;) {
+            std::vector<TPendingFile> group;
+            {
+                std::unique_lock lock(FQueueMutex);
+                FQueueChanged.wait(lock, [this] { return IsGroupReady() || FWorkersLeft == 0; });
+                if (FQueue.empty()) {
+                    return;
+                }
+                group.swap(FQueue);
+                FQueueBytes = 0;
+            }
+            FQueueChanged.notify_all();
+            CommitGroup(group);
+        }
     }
 
     // As SaveFile does: the new file is on the disk already.
@@ -184,6 +202,45 @@ public:
     }
 
 private:
+    // Marks a worker done however it leaves, so that the committer ends.
+    class TWorkerDone {
+    public:
+        explicit TWorkerDone(TBatchRun& run) : FRun(run) {}
+        ~TWorkerDone() {
+            {
+                const std::lock_guard lock(FRun.FQueueMutex);
+                --FRun.FWorkersLeft;
+            }
+            FRun.FQueueChanged.notify_all();
+        }
+        TWorkerDone(const TWorkerDone&) = delete;
+        TWorkerDone& operator=(const TWorkerDone&) = delete;
+
+    private:
+        TBatchRun& FRun;
+    };
+
+    bool IsGroupReady() const {
+        return FQueue.size() >= FOptions.GroupFiles || FQueueBytes >= GroupBytes;
+    }
+
+    // Hands a prepared file to the committer. A worker that runs ahead of
+    // the disk waits, so that the new files waiting on it stay few.
+    void Enqueue(TPendingFile pending) {
+        {
+            std::unique_lock lock(FQueueMutex);
+            FQueueChanged.wait(lock, [this] {
+                return FQueue.size() < 2 * FOptions.GroupFiles && FQueueBytes < GroupBytes;
+            });
+            FQueueBytes += pending.Save.FileSize();
+            FQueue.push_back(std::move(pending));
+            if (!IsGroupReady()) {
+                return;
+            }
+        }
+        FQueueChanged.notify_all();
+    }
+
     void Finish(TFileResult result, TFieldTable table) {
         const std::lock_guard lock(FMutex);
         ++FHandled;
@@ -224,6 +281,13 @@ private:
     const std::stop_token FStop;
     const TClock::time_point FStart;
 
+    // Prepared files waiting for the committer, and the workers still taking files.
+    std::mutex FQueueMutex;
+    std::condition_variable FQueueChanged;
+    std::vector<TPendingFile> FQueue;
+    std::int64_t FQueueBytes = 0;
+    std::size_t FWorkersLeft = 0;
+
     std::atomic<std::size_t> FNext{0};
     std::atomic<bool> FHalted{false};
     std::mutex FMutex;
@@ -250,16 +314,22 @@ TBatchSummary RunBatch(TFieldTable& table, const std::vector<std::string>& files
     if (options.Action == TBatchAction::baStamp && !HasCheckedDefaults(table)) {
         throw ENothingToStamp();
     }
-    TBatchRun run(table, files, options, onFileDone, std::move(stop));
     const std::size_t workers =
         std::min<std::size_t>(std::max(options.Jobs, 1u), std::max<std::size_t>(files.size(), 1));
-    if (workers == 1) {
-        run.Work();
-    } else {
-        std::vector<std::jthread> threads;
-        threads.reserve(workers);
-        for (std::size_t i = 0; i < workers; ++i) {
-            threads.emplace_back([&run] { run.Work(); });
+    TBatchRun run(table, files, options, onFileDone, std::move(stop), workers);
+    {
+        std::jthread committer;
+        if (run.IsGrouped()) {
+            committer = std::jthread([&run] { run.CommitQueued(); });
+        }
+        if (workers == 1) {
+            run.Work();
+        } else {
+            std::vector<std::jthread> threads;
+            threads.reserve(workers);
+            for (std::size_t i = 0; i < workers; ++i) {
+                threads.emplace_back([&run] { run.Work(); });
+            }
         }
     }
     return run.Summary(table);

@@ -164,6 +164,44 @@ void TFileStream::SetSize(std::int64_t newSize) {
     FSize = newSize;
 }
 
+std::int64_t TFileStream::CopyFileRange(TFileStream& destination, std::int64_t count) {
+    std::int64_t done = 0;
+    while (done < count) {
+        auto from = static_cast<off_t>(FPosition);
+        auto to = static_cast<off_t>(destination.FPosition);
+        const ssize_t n = ::copy_file_range(FHandle, &from, destination.FHandle, &to,
+                                            static_cast<std::size_t>(count - done), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        // An error (a system or file system without it, the same file, ...)
+        // or this file's end leaves the rest to the caller.
+        if (n <= 0) {
+            break;
+        }
+        FPosition += n;
+        destination.FPosition += n;
+        done += n;
+    }
+    if (done > 0) {
+        destination.FBufferLength = 0;
+        if (destination.FSize >= 0) {
+            destination.FSize = std::max(destination.FSize, destination.FPosition);
+        }
+    }
+    return done;
+}
+
+void TFileStream::CopyTo(TStream& destination, std::int64_t count) {
+    auto* file = dynamic_cast<TFileStream*>(&destination);
+    const std::int64_t copied = file != nullptr ? CopyFileRange(*file, count) : 0;
+    // What the system did not copy goes the ordinary way, which raises
+    // EReadError when this file ends early.
+    if (copied < count) {
+        TStream::CopyTo(destination, count - copied);
+    }
+}
+
 void TFileStream::Flush() {
     if (::fsync(FHandle) != 0) {
         throw EWriteError();

@@ -160,8 +160,19 @@ void CopyFilePermissions(const std::string& source, const std::string& target) {
 }
 
 void ReplaceFile(const std::string& source, const std::string& target, bool syncFolder) {
-    if (::rename(source.c_str(), target.c_str()) != 0) {
-        throw EWriteError(Format(Consts::SReplaceFileError, target, OSReason(errno)));
+    // The replaced content is held open across the rename and let go after
+    // it. Freeing a file's blocks may wait on the disk (a discard, where the
+    // file system issues them as it frees), and the rename that drops the last
+    // reference frees them while it holds the folder: every other rename and
+    // new file in that folder would wait for it.
+    const int replaced = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+    const int renamed = ::rename(source.c_str(), target.c_str());
+    const int error = errno;
+    if (replaced >= 0) {
+        ::close(replaced);
+    }
+    if (renamed != 0) {
+        throw EWriteError(Format(Consts::SReplaceFileError, target, OSReason(error)));
     }
     if (syncFolder) {
         SyncFolder(ExtractFileDir(target));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace Kestrix::Exif {
@@ -43,26 +44,23 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     if (count < 0) {
         throw EReadError();
     }
-    if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&source)) {
-        // Straight from the source's buffer: no intermediate copy.
-        const std::int64_t position = memory->GetPosition();
-        if (position < 0 || count > memory->GetSize() - position) {
-            throw EReadError();
-        }
-        WriteBuffer(memory->GetMemory() + position, static_cast<std::size_t>(count));
-        memory->Seek(count, TSeekOrigin::soCurrent);
-        return count;
-    }
-    constexpr std::size_t ChunkSize = 1 << 16;
-    std::vector<std::uint8_t> chunk(
-        static_cast<std::size_t>(std::min<std::int64_t>(count, ChunkSize)));
-    for (std::int64_t left = count; left > 0;) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, ChunkSize));
-        source.ReadBuffer(chunk.data(), n);
-        WriteBuffer(chunk.data(), n);
-        left -= static_cast<std::int64_t>(n);
+    if (count > 0) {
+        source.CopyTo(*this, count);
     }
     return count;
+}
+
+void TStream::CopyTo(TStream& destination, std::int64_t count) {
+    constexpr std::int64_t ChunkSize = 1 << 16;
+    // Not filled first: every byte is read over.
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(std::min(count, ChunkSize)));
+    for (std::int64_t left = count; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min(left, ChunkSize));
+        ReadBuffer(chunk.get(), n);
+        destination.WriteBuffer(chunk.get(), n);
+        left -= static_cast<std::int64_t>(n);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -100,6 +98,15 @@ std::int64_t TCustomMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) 
     return FPosition;
 }
 
+void TCustomMemoryStream::CopyTo(TStream& destination, std::int64_t count) {
+    // Straight from the buffer: no copy in between.
+    if (count > GetSize() - FPosition) {
+        throw EReadError();
+    }
+    destination.WriteBuffer(GetMemory() + FPosition, static_cast<std::size_t>(count));
+    FPosition += count;
+}
+
 void TCustomMemoryStream::SaveToStream(TStream& destination) const {
     destination.WriteBuffer(GetMemory(), GetMemorySize());
 }
@@ -118,6 +125,13 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     const auto end = static_cast<std::size_t>(FPosition) + count;
     if (end < count) {
         throw EWriteError();
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    if (static_cast<std::size_t>(FPosition) == FData.size()) {
+        // Appending, the common case, writes each byte once.
+        FData.insert(FData.end(), bytes, bytes + count);
+        FPosition = static_cast<std::int64_t>(end);
+        return count;
     }
     if (end > FData.size()) {
         FData.resize(end); // a gap left by seeking past the end is zero-filled

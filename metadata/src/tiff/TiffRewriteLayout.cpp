@@ -17,9 +17,6 @@ using TTagToWrite = TTiffDirectoryRewriter::TTagToWrite;
 constexpr std::uint64_t MaxTiffOffset = 0xFFFFFFFF;
 // Restoring a moved maker note never puts it at or beyond this offset.
 constexpr std::int64_t MakerNoteRestoreLimit = 0xFFFFFFF1;
-// Image data is copied through one buffer no larger than this, so a large
-// strip or tile does not need its whole size in memory at once.
-constexpr std::size_t MaxCopyChunk = 1 << 20;
 
 // TIFF puts values and directories on word boundaries.
 std::uint64_t Even(std::uint64_t offset) {
@@ -297,23 +294,17 @@ std::uint64_t TTiffRewriteLayout::GetEnd() const {
 }
 
 void TTiffRewriteLayout::CopyImageData(TStream& output, std::int64_t outputBase) {
-    std::vector<std::uint8_t> buffer;
+    // Copied as runs, not through a buffer here: a file or a writer chain's
+    // stage passes them on without this process copying the bytes.
     for (const TRun& run : FRuns) {
         const std::uint64_t size = run.OldEnd - run.OldStart;
-        if (buffer.size() < std::min<std::uint64_t>(size, MaxCopyChunk)) {
-            buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, MaxCopyChunk)));
+        if (size == 0) {
+            continue;
         }
         TStream& input = run.Parser->GetStream();
-        for (std::uint64_t done = 0; done < size;) {
-            const auto chunk =
-                static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer.size()));
-            input.SetPosition(run.Parser->GetBasePosition() +
-                              static_cast<std::int64_t>(run.OldStart + done));
-            input.ReadBuffer(buffer.data(), chunk);
-            output.SetPosition(outputBase + static_cast<std::int64_t>(run.NewStart + done));
-            output.WriteBuffer(buffer.data(), chunk);
-            done += chunk;
-        }
+        input.SetPosition(run.Parser->GetBasePosition() + static_cast<std::int64_t>(run.OldStart));
+        output.SetPosition(outputBase + static_cast<std::int64_t>(run.NewStart));
+        output.CopyFrom(input, static_cast<std::int64_t>(size));
     }
 }
 

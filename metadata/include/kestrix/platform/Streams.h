@@ -42,7 +42,12 @@ public:
     }
     // Copies `count` bytes from the source's position; a count of 0 copies the
     // whole source from its start. Raises EReadError when the source ends early.
-    std::int64_t CopyFrom(TStream& source, std::int64_t count);
+    virtual std::int64_t CopyFrom(TStream& source, std::int64_t count);
+    // Copies exactly `count` (> 0) bytes from this stream's position to the
+    // destination's, moving both; raises EReadError when this stream ends
+    // early. CopyFrom asks the source for this, so that a stream that can
+    // pass its bytes on without a buffer in between does.
+    virtual void CopyTo(TStream& destination, std::int64_t count);
 };
 
 // A stream over one contiguous buffer that callers may read in place.
@@ -51,6 +56,7 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t GetSize() override { return static_cast<std::int64_t>(GetMemorySize()); }
+    void CopyTo(TStream& destination, std::int64_t count) override;
 
     virtual const std::uint8_t* GetMemory() const = 0;
     virtual std::size_t GetMemorySize() const = 0;
@@ -127,12 +133,18 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t GetSize() override;
     void SetSize(std::int64_t newSize) override;
+    // To another file, the bytes are copied by the system without passing
+    // through this process.
+    void CopyTo(TStream& destination, std::int64_t count) override;
     // Forces the written bytes to the disk; raises EWriteError on failure.
     void Flush();
     const std::string& GetFileName() const { return FFileName; }
 
 private:
     std::size_t ReadAt(std::uint8_t* buffer, std::size_t count, std::int64_t offset);
+    // Copies up to `count` bytes from this stream's position to the
+    // destination's and moves both; returns how many bytes the system copied.
+    std::int64_t CopyFileRange(TFileStream& destination, std::int64_t count);
 
     std::string FFileName;
     int FHandle = -1;

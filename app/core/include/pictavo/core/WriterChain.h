@@ -5,18 +5,14 @@
 
 #include "kestrix/base/RewriteInPlace.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace Pictavo::Core {
 
-// Images below this size pass between two writers in memory, larger ones
-// through a file in the system's temporary folder.
-inline constexpr std::int64_t InMemoryStageLimit = std::int64_t{256} << 20;
-
-// The writers in order; an empty list is not allowed.
+// The writers in order; an empty list is not allowed. Between two writers the
+// image is a stage (StageStream.h): what a writer copied unchanged from the
+// image stays in the image until the last writer copies it to the new file.
 Kestrix::Exif::TGraphicWriter
-ChainGraphicWriters(std::vector<Kestrix::Exif::TGraphicWriter> writers,
-                    std::int64_t inMemoryLimit = InMemoryStageLimit);
+ChainGraphicWriters(std::vector<Kestrix::Exif::TGraphicWriter> writers);
 
 } // namespace Pictavo::Core
