@@ -4,10 +4,12 @@
 #include "kestrix/platform/Messages.h"
 #include "support/Interop.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <span>
 
 using namespace Kestrix::Exif;
 
@@ -184,4 +186,58 @@ TEST(FileStream, BehavesAsAMemoryStreamUnderAnyMixOfOperations) {
         ASSERT_EQ(file.GetSize(), model.GetSize());
     }
     EXPECT_THROW(file.Seek(-1, TSeekOrigin::soBeginning), EStreamError);
+}
+
+// From file to file the system copies the bytes; the files must then read as
+// memory streams given the same copies do, the rest of a copy the system
+// refuses (a file into itself) goes through a buffer, and a source that ends
+// early raises EReadError.
+TEST(FileStream, CopiesToAnotherFileAsMemoryStreamsDo) {
+    std::vector<std::uint8_t> data(150000);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<std::uint8_t>(i * 13 + i / 241);
+    }
+    const auto sourcePath = (ScratchFolder() / "copy-source.bin").string();
+    const auto targetPath = (ScratchFolder() / "copy-target.bin").string();
+    TFileStream source(sourcePath, TFileMode::fmCreate);
+    TFileStream target(targetPath, TFileMode::fmCreate);
+    TMemoryStream sourceModel(data);
+    TMemoryStream targetModel;
+    source.WriteBuffer(data);
+    target.WriteBuffer("head", 4);
+    targetModel.WriteBuffer("head", 4);
+    struct TCopy {
+        std::int64_t From, To, Count;
+    };
+    for (const TCopy copy : {TCopy{10, 4, 70000}, TCopy{0, 100000, 5}, TCopy{149990, 2, 10}}) {
+        std::uint8_t scanned[4];
+        source.SetPosition(copy.From);
+        source.ReadBuffer(scanned, sizeof scanned); // fills the read-ahead buffer
+        source.SetPosition(copy.From);
+        sourceModel.SetPosition(copy.From);
+        target.SetPosition(copy.To);
+        targetModel.SetPosition(copy.To);
+        EXPECT_EQ(target.CopyFrom(source, copy.Count),
+                  targetModel.CopyFrom(sourceModel, copy.Count));
+        ASSERT_EQ(source.GetPosition(), sourceModel.GetPosition());
+        ASSERT_EQ(target.GetPosition(), targetModel.GetPosition());
+        ASSERT_EQ(target.GetSize(), targetModel.GetSize());
+    }
+    std::vector<std::uint8_t> written(static_cast<std::size_t>(target.GetSize()));
+    target.SetPosition(0);
+    target.ReadBuffer(written.data(), written.size());
+    EXPECT_TRUE(std::ranges::equal(written, targetModel.GetBytes()));
+
+    // Into itself, overlapping: the system refuses, the buffer copies.
+    TFileStream same(sourcePath, TFileMode::fmOpenReadWrite);
+    source.SetPosition(0);
+    same.SetPosition(100);
+    same.CopyFrom(source, 1000);
+    std::vector<std::uint8_t> moved(1000);
+    same.SetPosition(100);
+    same.ReadBuffer(moved.data(), moved.size());
+    EXPECT_TRUE(std::ranges::equal(moved, std::span(data).first(1000)));
+
+    source.SetPosition(149000);
+    EXPECT_THROW(target.CopyFrom(source, 2000), EReadError);
 }
