@@ -22,8 +22,8 @@ using TClock = std::chrono::steady_clock;
 // one flush for many files instead of one per file, and still no file is
 // replaced by content that is not on the disk.
 constexpr std::int64_t GroupBytes = std::int64_t{256} << 20;
-// Threads that put a group's files in place.
-constexpr std::size_t CommitThreads = 8;
+// Threads that let the replaced files' old contents go.
+constexpr std::size_t ReleaseThreads = 8;
 
 // Each result names its file, so an open failure gives only the system's reason.
 std::string FailureMessage(const std::exception& error) {
@@ -32,6 +32,62 @@ std::string FailureMessage(const std::exception& error) {
     }
     return dynamic_cast<const std::bad_alloc*>(&error) ? Messages::SOutOfMemory : error.what();
 }
+
+// Lets the old contents of replaced files go on threads of its own. Freeing a
+// file's storage hardly uses the processor but may wait on the disk (where
+// freed blocks are discarded as they are freed): several at once take little
+// longer than one, and the files after them need not wait. Destroying the
+// releaser waits until all are gone.
+class TReleaser {
+public:
+    TReleaser() = default;
+    ~TReleaser() {
+        {
+            const std::lock_guard lock(FMutex);
+            FClosing = true;
+        }
+        FChanged.notify_all();
+    }
+    TReleaser(const TReleaser&) = delete;
+    TReleaser& operator=(const TReleaser&) = delete;
+
+    void Add(TPreparedSave save) {
+        {
+            const std::lock_guard lock(FMutex);
+            FWaiting.push_back(std::move(save));
+            if (FThreads.size() < ReleaseThreads && FThreads.size() < FWaiting.size() + FBusy) {
+                FThreads.emplace_back([this] { Run(); });
+            }
+        }
+        FChanged.notify_one();
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(FMutex);
+        for (;;) {
+            FChanged.wait(lock, [this] { return !FWaiting.empty() || FClosing; });
+            if (FWaiting.empty()) {
+                return;
+            }
+            TPreparedSave save = std::move(FWaiting.back());
+            FWaiting.pop_back();
+            ++FBusy;
+            lock.unlock();
+            save = TPreparedSave();
+            lock.lock();
+            --FBusy;
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<TPreparedSave> FWaiting;
+    std::size_t FBusy = 0;
+    bool FClosing = false;
+    // Last, so that they are joined before the rest goes.
+    std::vector<std::jthread> FThreads;
+};
 
 // A file whose new version waits for its group to be committed.
 struct TPendingFile {
@@ -47,19 +103,20 @@ TFileResult HandleFile(TFieldTable& table, const std::string& fileName,
     TFileResult result;
     result.FileName = fileName;
     try {
-        LoadFile(table, fileName);
         if (options.Action == TBatchAction::baLoad) {
+            LoadFile(table, fileName);
             result.Status = TFileStatus::fsLoaded;
             return result;
         }
-        table.CopyColumn(TFieldColumn::fcDefaultValue, TFieldColumn::fcValue);
         if (options.DryRun) {
+            LoadFile(table, fileName);
+            table.CopyColumn(TFieldColumn::fcDefaultValue, TFieldColumn::fcValue);
             result.Changes = CheckSave(fileName, PendingChanges(table));
             result.Status =
                 result.Changes.empty() ? TFileStatus::fsUnchanged : TFileStatus::fsWouldStamp;
             return result;
         }
-        save = PrepareSave(table, fileName, flushData);
+        save = PrepareStamp(table, fileName, flushData);
         result.Changes = save.Changes();
         result.Status = result.Changes.empty() ? TFileStatus::fsUnchanged : TFileStatus::fsStamped;
     } catch (const std::exception& error) {
@@ -149,30 +206,16 @@ public:
         } catch (const std::exception& error) {
             syncFailure = FailureMessage(error);
         }
-        // Renaming over a file frees the old file's blocks, which waits on the
-        // disk (a discard, on many systems) but hardly uses the processor:
-        // several renames at once take little longer than one.
-        std::atomic<std::size_t> next{0};
-        const auto commit = [&] {
-            for (std::size_t i = next.fetch_add(1); i < group.size(); i = next.fetch_add(1)) {
-                TPendingFile& pending = group[i];
-                try {
-                    if (!syncFailure.empty()) {
-                        throw Kestrix::Exif::EWriteError(syncFailure);
-                    }
-                    pending.Save.Commit(pending.Table, false);
-                } catch (const std::exception& error) {
-                    pending.Result.Status = TFileStatus::fsFailed;
-                    pending.Result.Error = FailureMessage(error);
+        for (TPendingFile& pending : group) {
+            try {
+                if (!syncFailure.empty()) {
+                    throw Kestrix::Exif::EWriteError(syncFailure);
                 }
+                pending.Save.Commit(pending.Table, false);
+            } catch (const std::exception& error) {
+                pending.Result.Status = TFileStatus::fsFailed;
+                pending.Result.Error = FailureMessage(error);
             }
-        };
-        {
-            std::vector<std::jthread> committers;
-            for (std::size_t i = 1; i < std::min(group.size(), CommitThreads); ++i) {
-                committers.emplace_back(commit);
-            }
-            commit();
         }
         std::vector<std::string> folders;
         for (const TPendingFile& pending : group) {
@@ -187,6 +230,7 @@ public:
         }
         for (TPendingFile& pending : group) {
             Finish(std::move(pending.Result), std::move(pending.Table));
+            FReleaser.Add(std::move(pending.Save));
         }
         group.clear();
     }
@@ -295,6 +339,8 @@ private:
     TBatchSummary FSummary;
     std::optional<std::size_t> FLastIndex;
     std::optional<TFieldTable> FLastTable;
+    // Last, so that it is destroyed first: the batch waits for it.
+    TReleaser FReleaser;
 };
 
 } // namespace

@@ -107,9 +107,11 @@ std::string ExtractFileName(const std::string& fileName) {
     return separator == std::string::npos ? fileName : fileName.substr(separator + 1);
 }
 
-void LoadFile(TFieldTable& table, const std::string& fileName) {
-    TImageMetadata metadata;
-    metadata.Load(fileName);
+namespace {
+
+// The rows LoadFile fills from a loaded image.
+void ShowLoadedFile(TFieldTable& table, const std::string& fileName,
+                    const TImageMetadata& metadata) {
     const auto values = ReadListedFields(metadata);
     table.SetRow(FullFileNameRow, fileName);
     table.SetRow(FileNameRow, ExtractFileName(fileName));
@@ -118,6 +120,14 @@ void LoadFile(TFieldTable& table, const std::string& fileName) {
         table.SetRow(name, text);
     }
     table.First();
+}
+
+} // namespace
+
+void LoadFile(TFieldTable& table, const std::string& fileName) {
+    TImageMetadata metadata;
+    metadata.Load(fileName);
+    ShowLoadedFile(table, fileName, metadata);
 }
 
 std::vector<TFieldChange> PendingChanges(const TFieldTable& table) {
@@ -183,6 +193,28 @@ TPreparedSave PrepareSave(const TFieldTable& table, const std::string& fileName,
             ApplyChanges(loaded, fields, save.FChanges);
         },
         flushData);
+    return save;
+}
+
+TPreparedSave PrepareStamp(TFieldTable& table, const std::string& fileName, bool flushData) {
+    TPreparedSave save;
+    save.FMetadata = std::make_unique<TImageMetadata>();
+    try {
+        save.FReplacement = save.FMetadata->PrepareUpdate(
+            fileName,
+            [&](TImageMetadata& loaded) {
+                ShowLoadedFile(table, fileName, loaded);
+                table.CopyColumn(TFieldColumn::fcDefaultValue, TFieldColumn::fcValue);
+                save.FChanges = PendingChanges(table);
+                ApplyChanges(loaded, ResolveChanges(loaded, save.FChanges), save.FChanges);
+            },
+            flushData);
+    } catch (const EFOpenError&) {
+        // Not writable: nothing is lost if nothing needs writing.
+        LoadFile(table, fileName);
+        table.CopyColumn(TFieldColumn::fcDefaultValue, TFieldColumn::fcValue);
+        return PrepareSave(table, fileName, flushData);
+    }
     return save;
 }
 

@@ -7,6 +7,11 @@ namespace Kestrix::Exif {
 
 namespace {
 
+// A new file from this size up starts on its way to the disk as soon as it is
+// written, while the next ones are; smaller ones are left to the sync that
+// follows, which writes many of them in fewer requests.
+constexpr std::int64_t StartFlushSize = std::int64_t{1} << 20;
+
 TGraphicWriter SelectWriter(TStream& stream, const TGraphicWriterSelector& selectWriter) {
     stream.SetPosition(0);
     TGraphicWriter writer = selectWriter ? selectWriter(stream) : TGraphicWriter();
@@ -96,7 +101,7 @@ void TFileReplacement::Commit() {
         return;
     }
     if (!FBeside.empty()) {
-        ReplaceFile(FBeside, FTarget, false);
+        FReplaced = ReplaceFile(FBeside, FTarget, false);
     } else {
         TFileStream file(FTarget, TFileMode::fmOpenReadWrite);
         CopyOver(file, *FContent);
@@ -119,6 +124,8 @@ std::unique_ptr<TFileReplacement> PrepareFileRewrite(const std::string& fileName
         writer(file, beside->GetStream());
         if (flushData) {
             beside->GetStream().Flush();
+        } else if (beside->GetStream().GetSize() >= StartFlushSize) {
+            beside->GetStream().StartFlush();
         }
         beside->Close();
         CopyFilePermissions(result->FTarget, beside->GetFileName());

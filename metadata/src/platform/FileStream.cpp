@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -53,6 +54,19 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : FFileName(pa
         FHandle = -1;
         throw EFOpenError(path, OSReason(EISDIR));
     }
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateUnique(const std::string& pattern) {
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int handle = ::mkostemp(name.data(), O_CLOEXEC);
+    if (handle < 0) {
+        throw EFCreateError(pattern, OSReason(errno));
+    }
+    // The new file is empty: its size is known without asking.
+    auto file = std::make_unique<TFileStream>(THandleKey(), std::string(name.data()), handle);
+    file->FSize = 0;
+    return file;
 }
 
 TFileStream::~TFileStream() {
@@ -200,6 +214,11 @@ void TFileStream::CopyTo(TStream& destination, std::int64_t count) {
     if (copied < count) {
         TStream::CopyTo(destination, count - copied);
     }
+}
+
+void TFileStream::StartFlush() {
+    // A hint: a failure shows when the bytes are forced to the disk.
+    [[maybe_unused]] const int ignored = ::sync_file_range(FHandle, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void TFileStream::Flush() {

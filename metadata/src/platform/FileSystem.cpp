@@ -119,21 +119,8 @@ std::string ResolveSymbolicLinks(const std::string& path) {
 
 std::unique_ptr<TFileStream> CreateUniqueFile(const std::string& folder,
                                               const std::string& prefix) {
-    std::string pattern = (std::filesystem::path(folder) / (prefix + "XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int handle = ::mkostemp(name.data(), O_CLOEXEC);
-    if (handle < 0) {
-        throw EFCreateError(pattern, OSReason(errno));
-    }
-    ::close(handle);
-    const std::string path(name.data());
-    try {
-        return std::make_unique<TFileStream>(path, TFileMode::fmOpenReadWrite);
-    } catch (...) {
-        DeleteFile(path);
-        throw;
-    }
+    return TFileStream::CreateUnique(
+        (std::filesystem::path(folder) / (prefix + "XXXXXX")).string());
 }
 
 std::uint64_t GetHardLinkCount(const std::string& path) {
@@ -149,34 +136,49 @@ void CopyFilePermissions(const std::string& source, const std::string& target) {
     if (::stat(source.c_str(), &info) != 0) {
         throw EWriteError(Format(Consts::SReadPermissionsError, source, OSReason(errno)));
     }
+    // A change is made only where the target differs: each one dirties it.
+    struct stat current {};
+    const bool known = ::stat(target.c_str(), &current) == 0;
     // Only a privileged process may give the file away; others keep their own.
-    if (::chown(target.c_str(), info.st_uid, info.st_gid) != 0) {
+    if ((!known || current.st_uid != info.st_uid || current.st_gid != info.st_gid) &&
+        ::chown(target.c_str(), info.st_uid, info.st_gid) != 0) {
         [[maybe_unused]] const int ignored =
             ::chown(target.c_str(), static_cast<uid_t>(-1), info.st_gid);
     }
-    if (::chmod(target.c_str(), info.st_mode & 07777) != 0) {
+    if ((!known || (current.st_mode & 07777) != (info.st_mode & 07777)) &&
+        ::chmod(target.c_str(), info.st_mode & 07777) != 0) {
         throw EWriteError(Format(Consts::SSetPermissionsError, target, OSReason(errno)));
     }
 }
 
-void ReplaceFile(const std::string& source, const std::string& target, bool syncFolder) {
-    // The replaced content is held open across the rename and let go after
-    // it. Freeing a file's blocks may wait on the disk (a discard, where the
-    // file system issues them as it frees), and the rename that drops the last
-    // reference frees them while it holds the folder: every other rename and
-    // new file in that folder would wait for it.
-    const int replaced = ::open(target.c_str(), O_PATH | O_CLOEXEC);
-    const int renamed = ::rename(source.c_str(), target.c_str());
-    const int error = errno;
-    if (replaced >= 0) {
-        ::close(replaced);
+TReplacedContent& TReplacedContent::operator=(TReplacedContent&& other) noexcept {
+    if (this != &other) {
+        Release();
+        FHandle = std::exchange(other.FHandle, -1);
     }
-    if (renamed != 0) {
-        throw EWriteError(Format(Consts::SReplaceFileError, target, OSReason(error)));
+    return *this;
+}
+
+void TReplacedContent::Release() noexcept {
+    if (FHandle >= 0) {
+        ::close(FHandle);
+        FHandle = -1;
+    }
+}
+
+TReplacedContent ReplaceFile(const std::string& source, const std::string& target,
+                             bool syncFolder) {
+    // The replaced content is held open across the rename: the rename that
+    // dropped the last reference would free its blocks while it holds the
+    // folder, and every other rename and new file in that folder would wait.
+    TReplacedContent replaced(::open(target.c_str(), O_PATH | O_CLOEXEC));
+    if (::rename(source.c_str(), target.c_str()) != 0) {
+        throw EWriteError(Format(Consts::SReplaceFileError, target, OSReason(errno)));
     }
     if (syncFolder) {
         SyncFolder(ExtractFileDir(target));
     }
+    return replaced;
 }
 
 bool DeleteFile(const std::string& path) noexcept {

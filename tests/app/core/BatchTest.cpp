@@ -4,8 +4,13 @@
 
 #include "CoreTestSupport.h"
 
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <mutex>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Pictavo::Core::Testing {
 namespace {
@@ -137,6 +142,82 @@ TEST_F(BatchTest, TheFirstFailureStopsTheBatchUnlessToldToGoOn) {
         EXPECT_EQ(recorder.Progress.back().Failed, 1u);
         EXPECT_EQ(ReadFileBytes(files.back()) == lastBefore, !keepGoing);
     }
+}
+
+// Makes a file one that may not be opened for writing, even by root (which
+// the permission bits do not stop), for as long as it lives.
+class TUnwritable {
+public:
+    explicit TUnwritable(const std::string& path) : FPath(path) {
+        if (::chmod(path.c_str(), 0444) != 0) {
+            return;
+        }
+        const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        if (handle >= 0 && ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            FImmutable = ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (handle >= 0) {
+            ::close(handle);
+        }
+    }
+    ~TUnwritable() {
+        const int handle = ::open(FPath.c_str(), O_RDONLY | O_CLOEXEC);
+        int flags = 0;
+        if (FImmutable && handle >= 0 && ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(handle, FS_IOC_SETFLAGS, &flags);
+        }
+        if (handle >= 0) {
+            ::close(handle);
+        }
+        ::chmod(FPath.c_str(), 0644);
+    }
+    TUnwritable(const TUnwritable&) = delete;
+    TUnwritable& operator=(const TUnwritable&) = delete;
+
+    // Whether opening it for writing fails here.
+    bool Holds() const {
+        const int handle = ::open(FPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (handle < 0) {
+            return true;
+        }
+        ::close(handle);
+        return false;
+    }
+
+private:
+    std::string FPath;
+    bool FImmutable = false;
+};
+
+// A stamp reads a file once, opened for writing; a file that may not be
+// written is still read, so that one already holding every default is found
+// unchanged, and one that needs a change fails with the system's reason.
+TEST_F(BatchTest, AFileThatMayNotBeWrittenIsUnchangedWhenItHoldsTheDefaults) {
+    const std::vector<std::string> files = Copies(2);
+    TFieldTable table = StampTable(files[0]);
+    ASSERT_EQ(RunBatch(table, {files[0]}, {}).Stamped, 1u);
+    const Bytes stamped = ReadFileBytes(files[0]);
+    const Bytes other = ReadFileBytes(files[1]);
+    const TUnwritable first(files[0]);
+    const TUnwritable second(files[1]);
+    if (!first.Holds() || !second.Holds()) {
+        GTEST_SKIP() << "files here can be opened for writing whatever their flags";
+    }
+    TRecorder recorder;
+    TBatchOptions options;
+    options.KeepGoing = true;
+    const TBatchSummary summary = RunBatch(table, files, options, recorder.Handler());
+    EXPECT_EQ(summary.Unchanged, 1u);
+    EXPECT_EQ(summary.Failed, 1u);
+    const auto failed = std::ranges::find(recorder.Results, std::size_t{1}, &TFileResult::Index);
+    ASSERT_NE(failed, recorder.Results.end());
+    EXPECT_EQ(failed->Status, TFileStatus::fsFailed);
+    EXPECT_FALSE(failed->Error.empty());
+    EXPECT_EQ(ReadFileBytes(files[0]), stamped);
+    EXPECT_EQ(ReadFileBytes(files[1]), other);
 }
 
 TEST_F(BatchTest, SeveralThreadsStampEveryFileOnce) {

@@ -1,6 +1,7 @@
 // Rewriting an image through a temporary copy, so that a failure leaves it unchanged.
 #pragma once
 
+#include "kestrix/platform/FileSystem.h"
 #include "kestrix/platform/Streams.h"
 
 #include <cstdint>
@@ -40,7 +41,8 @@ public:
     const std::string& GetFileName() const { return FTarget; }
     // Puts the new content in place: renamed over the file when it was
     // written beside it (the folder entry is not forced to the disk; see
-    // SyncFolder), else copied over the file.
+    // SyncFolder), else copied over the file. The old content is let go when
+    // the replacement is destroyed.
     void Commit();
 
 private:
@@ -55,6 +57,7 @@ private:
     // that holds it when it is too large for memory.
     std::unique_ptr<TStream> FContent;
     std::string FContentFile;
+    TReplacedContent FReplaced;
     bool FCommitted = false;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestrix::Exif {
@@ -42,9 +43,29 @@ std::uint64_t GetHardLinkCount(const std::string& path);
 // Gives `target` the permission bits of `source`, and its owner and group
 // where the process may set them. Raises EWriteError when the bits cannot be set.
 void CopyFilePermissions(const std::string& source, const std::string& target);
+// The content a rename put out of place, still held. Letting it go frees its
+// storage, which can wait on the disk (where the file system discards freed
+// blocks as it frees them); whoever replaces many files may let the old
+// contents go on other threads. Destroying the object lets it go.
+class TReplacedContent {
+public:
+    TReplacedContent() = default;
+    explicit TReplacedContent(int handle) : FHandle(handle) {}
+    ~TReplacedContent() { Release(); }
+    TReplacedContent(TReplacedContent&& other) noexcept
+        : FHandle(std::exchange(other.FHandle, -1)) {}
+    TReplacedContent& operator=(TReplacedContent&& other) noexcept;
+    void Release() noexcept;
+
+private:
+    int FHandle = -1;
+};
+
 // Renames `source` over `target` in one step and, with `syncFolder`, forces
 // the folder entry to the disk. Raises EWriteError; `target` is then untouched.
-void ReplaceFile(const std::string& source, const std::string& target, bool syncFolder = true);
+// The replaced content is let go when the result is.
+TReplacedContent ReplaceFile(const std::string& source, const std::string& target,
+                             bool syncFolder = true);
 // Forces a folder's entries (renames into it) to the disk.
 void SyncFolder(const std::string& folder);
 // Forces every written byte of the file system that holds `path` to the disk,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Kestrix::Exif {
@@ -124,9 +125,19 @@ enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 // a buffer filled a block at a time, so that scanning a file byte by byte
 // costs a few system calls; writes go straight to the file.
 class TFileStream : public TStream {
+    // Only the stream itself adopts a handle it opened.
+    struct THandleKey {
+        explicit THandleKey() = default;
+    };
+
 public:
     TFileStream(const std::string& path, TFileMode mode);
     ~TFileStream() override;
+    // Creates a new file, open for reading and writing, named by `pattern`
+    // with its last six characters ("XXXXXX") made unique. Raises EFCreateError.
+    static std::unique_ptr<TFileStream> CreateUnique(const std::string& pattern);
+    TFileStream(THandleKey, std::string path, int handle)
+        : FFileName(std::move(path)), FHandle(handle) {}
 
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
@@ -138,6 +149,10 @@ public:
     void CopyTo(TStream& destination, std::int64_t count) override;
     // Forces the written bytes to the disk; raises EWriteError on failure.
     void Flush();
+    // Starts writing the written bytes to the disk and returns at once, so
+    // that a later Flush, or a sync of the whole file system, finds less to
+    // wait for. Only Flush or that sync say the bytes are on the disk.
+    void StartFlush();
     const std::string& GetFileName() const { return FFileName; }
 
 private:

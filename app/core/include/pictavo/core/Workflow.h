@@ -81,6 +81,8 @@ public:
 private:
     friend TPreparedSave PrepareSave(const TFieldTable& table, const std::string& fileName,
                                      bool flushData);
+    friend TPreparedSave PrepareStamp(TFieldTable& table, const std::string& fileName,
+                                      bool flushData);
     std::vector<TFieldChange> FChanges;
     std::unique_ptr<TImageMetadata> FMetadata;
     std::unique_ptr<Kestrix::Exif::TFileReplacement> FReplacement;
@@ -91,6 +93,14 @@ private:
 // that for many files at once (SyncFileSystem) before committing them.
 TPreparedSave PrepareSave(const TFieldTable& table, const std::string& fileName,
                           bool flushData = true);
+
+// LoadFile, CopyColumn(DefaultValue -> Value) and PrepareSave in one, reading
+// the file once: the values the table reads are the ones the new file is made
+// from, so the file cannot have changed in between. The table holds the file's
+// values (and the defaults) unless the file could not be read. A file that
+// cannot be opened for writing is read as LoadFile does, so that one already
+// holding every default is found unchanged.
+TPreparedSave PrepareStamp(TFieldTable& table, const std::string& fileName, bool flushData = true);
 
 // The folder part of a path, ending with its separator; empty for a bare name.
 std::string ExtractFilePath(const std::string& fileName);
