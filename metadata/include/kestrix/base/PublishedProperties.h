@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Kestrix::Exif {
@@ -63,37 +64,30 @@ public:
 
     // An empty setter makes the property read-only.
     TPublishedProperties& AddText(std::string name, TTextGetter getter, TTextSetter setter) {
-        FProperties.push_back(
+        return Add(
             {std::move(name), TPropertyKind::pkText, std::move(getter), std::move(setter), {}, {}});
-        return *this;
     }
 
     TPublishedProperties& AddStrings(std::string name, TStringsGetter getter,
                                      TStringsSetter setter) {
-        FProperties.push_back({std::move(name),
-                               TPropertyKind::pkStrings,
-                               {},
-                               {},
-                               std::move(getter),
-                               std::move(setter)});
-        return *this;
+        return Add({std::move(name),
+                    TPropertyKind::pkStrings,
+                    {},
+                    {},
+                    std::move(getter),
+                    std::move(setter)});
     }
 
     TPublishedProperties& AddRecord(std::string name) {
-        FProperties.push_back({std::move(name), TPropertyKind::pkRecord, {}, {}, {}, {}});
-        return *this;
+        return Add({std::move(name), TPropertyKind::pkRecord, {}, {}, {}, {}});
     }
 
     const std::vector<TProperty>& GetProperties() const { return FProperties; }
 
     // Names are matched exactly (case-sensitive); nullptr when not published.
     const TProperty* Find(std::string_view name) const {
-        for (const TProperty& property : FProperties) {
-            if (property.Name == name) {
-                return &property;
-            }
-        }
-        return nullptr;
+        const auto found = FIndex.find(name);
+        return found == FIndex.end() ? nullptr : &FProperties[found->second];
     }
 
     const TProperty& Get(std::string_view name) const {
@@ -112,7 +106,24 @@ public:
     }
 
 private:
+    // Looking a name up is what reading a file's fields does most: the index
+    // answers without comparing the name with every property's.
+    struct TNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>()(name);
+        }
+    };
+
+    TPublishedProperties& Add(TProperty property) {
+        // The first of two properties of one name is the one found.
+        FIndex.try_emplace(property.Name, FProperties.size());
+        FProperties.push_back(std::move(property));
+        return *this;
+    }
+
     std::vector<TProperty> FProperties;
+    std::unordered_map<std::string, std::size_t, TNameHash, std::equal_to<>> FIndex;
 };
 
 // Implements IPublishedObject for a class TOwner that derives from it and has
