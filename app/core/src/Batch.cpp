@@ -211,7 +211,7 @@ public:
                 if (!syncFailure.empty()) {
                     throw Kestrix::Exif::EWriteError(syncFailure);
                 }
-                pending.Save.Commit(pending.Table, false);
+                pending.Save.CommitFile(false);
             } catch (const std::exception& error) {
                 pending.Result.Status = TFileStatus::fsFailed;
                 pending.Result.Error = FailureMessage(error);
@@ -229,8 +229,7 @@ public:
             Kestrix::Exif::SyncFolder(folder);
         }
         for (TPendingFile& pending : group) {
-            Finish(std::move(pending.Result), std::move(pending.Table));
-            FReleaser.Add(std::move(pending.Save));
+            Finish(std::move(pending.Result), std::move(pending.Table), std::move(pending.Save));
         }
         group.clear();
     }
@@ -240,6 +239,9 @@ public:
         FSummary.Cancelled = FStop.stop_requested() && FSummary.NotStarted > 0;
         FSummary.Elapsed = TClock::now() - FStart;
         if (FLastTable) {
+            if (FLastSave) {
+                FLastSave->CommitRows(*FLastTable);
+            }
             table = std::move(*FLastTable);
         }
         return FSummary;
@@ -285,7 +287,12 @@ private:
         FQueueChanged.notify_all();
     }
 
-    void Finish(TFileResult result, TFieldTable table) {
+    // A file put in place by the committer comes with its save: its rows are
+    // committed only into the table the batch ends with, at the end, since
+    // reading every field of every file again would cost more than the rest
+    // of the commit. Saves no longer needed are let go.
+    void Finish(TFileResult result, TFieldTable table,
+                std::optional<TPreparedSave> committed = std::nullopt) {
         const std::lock_guard lock(FMutex);
         ++FHandled;
         switch (result.Status) {
@@ -310,6 +317,17 @@ private:
         if (!FLastIndex || result.Index > *FLastIndex) {
             FLastIndex = result.Index;
             FLastTable = std::move(table);
+            if (FLastSave) {
+                FReleaser.Add(std::move(*FLastSave));
+                FLastSave.reset();
+            }
+            if (committed && result.Status == TFileStatus::fsStamped) {
+                FLastSave = std::move(committed);
+                committed.reset();
+            }
+        }
+        if (committed) {
+            FReleaser.Add(std::move(*committed));
         }
         if (FOnFileDone) {
             const TBatchProgress progress{FHandled, FSummary.Failed, FSummary.Total,
@@ -339,6 +357,8 @@ private:
     TBatchSummary FSummary;
     std::optional<std::size_t> FLastIndex;
     std::optional<TFieldTable> FLastTable;
+    // The save of the kept table's file when the committer put it in place.
+    std::optional<TPreparedSave> FLastSave;
     // Last, so that it is destroyed first: the batch waits for it.
     TReleaser FReleaser;
 };

@@ -168,11 +168,21 @@ std::int64_t TPreparedSave::FileSize() const {
 }
 
 void TPreparedSave::Commit(TFieldTable& table, bool syncFolder) {
+    CommitFile(syncFolder);
+    CommitRows(table);
+}
+
+void TPreparedSave::CommitFile(bool syncFolder) {
     if (FReplacement) {
         FReplacement->Commit();
         if (syncFolder) {
             SyncFolder(ExtractFileDir(FReplacement->GetFileName()));
         }
+    }
+}
+
+void TPreparedSave::CommitRows(TFieldTable& table) const {
+    if (FReplacement) {
         RefreshPropertyRows(table, *FMetadata);
     }
     table.First();

@@ -77,6 +77,10 @@ public:
     // Puts the new file in place and commits the table's rows, as SaveFile
     // does. With `syncFolder` the rename is forced to the disk at once.
     void Commit(TFieldTable& table, bool syncFolder);
+    // Commit in two steps, for a caller that keeps the tables of only some
+    // files: the file first, a table's rows later (after the file is in place).
+    void CommitFile(bool syncFolder);
+    void CommitRows(TFieldTable& table) const;
 
 private:
     friend TPreparedSave PrepareSave(const TFieldTable& table, const std::string& fileName,
