@@ -49,10 +49,16 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : FFileName(pa
         throw EFOpenError(path, OSReason(error));
     }
     struct stat info {};
-    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(FHandle, &info) != 0) {
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
         ::close(FHandle);
         FHandle = -1;
         throw EFOpenError(path, OSReason(EISDIR));
+    }
+    if (S_ISREG(info.st_mode)) {
+        FSize = info.st_size;
     }
 }
 
