@@ -7,11 +7,6 @@ namespace Kestrix::Exif {
 
 namespace {
 
-// A new file from this size up starts on its way to the disk as soon as it is
-// written, while the next ones are; smaller ones are left to the sync that
-// follows, which writes many of them in fewer requests.
-constexpr std::int64_t StartFlushSize = std::int64_t{1} << 20;
-
 TGraphicWriter SelectWriter(TStream& stream, const TGraphicWriterSelector& selectWriter) {
     stream.SetPosition(0);
     TGraphicWriter writer = selectWriter ? selectWriter(stream) : TGraphicWriter();
@@ -124,7 +119,9 @@ std::unique_ptr<TFileReplacement> PrepareFileRewrite(const std::string& fileName
         writer(file, beside->GetStream());
         if (flushData) {
             beside->GetStream().Flush();
-        } else if (beside->GetStream().GetSize() >= StartFlushSize) {
+        } else {
+            // On its way to the disk while the next files are written, so
+            // that the caller's sync finds little left to wait for.
             beside->GetStream().StartFlush();
         }
         beside->Close();
