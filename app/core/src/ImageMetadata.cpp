@@ -157,6 +157,17 @@ std::string TImageMetadata::GetRowText(const TFieldRef& field) const {
     return field.Shape == TFieldShape::shList ? JoinListText(GetStrings(field)) : GetText(field);
 }
 
+std::string TImageMetadata::GetRowText(const TFieldRoute& route) const {
+    const TMetadataContainer* container = ContainerFor(route.Source);
+    if (container == nullptr) {
+        RaiseUnknownField(route.PropertyName);
+    }
+    const IPublishedObject& properties = container->Properties();
+    return route.Shape == TFieldShape::shList
+               ? JoinListText(properties.GetPropertyStrings(route.PropertyName))
+               : properties.GetPropertyText(route.PropertyName);
+}
+
 void TImageMetadata::SetRowText(const TFieldRef& field, const std::string& text) {
     if (field.Shape == TFieldShape::shList) {
         SetStrings(field, SplitListText(text));

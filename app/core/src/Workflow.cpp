@@ -68,15 +68,31 @@ void ApplyChanges(TImageMetadata& metadata, const std::vector<TFieldRef>& fields
     }
 }
 
+// The listed fields the property rows show, routed once (and checked once
+// against the containers); read-only afterwards, so that files may be read on
+// several threads.
+const std::vector<std::pair<std::string_view, TFieldRoute>>& ShownListedFields() {
+    static const auto fields = [] {
+        std::vector<std::pair<std::string_view, TFieldRoute>> shown;
+        const TImageMetadata empty;
+        for (const std::string_view name : ListedFieldNames()) {
+            TFieldRoute route = RouteFieldName(name);
+            if (route.Source != TFieldSource::fsHidden) {
+                empty.Resolve(std::string(name));
+                shown.emplace_back(name, std::move(route));
+            }
+        }
+        return shown;
+    }();
+    return fields;
+}
+
 // What the property rows read from the containers.
 std::vector<std::pair<std::string, std::string>> ReadListedFields(const TImageMetadata& metadata) {
     std::vector<std::pair<std::string, std::string>> values;
-    for (const std::string_view name : ListedFieldNames()) {
-        const TFieldRoute route = RouteFieldName(name);
-        if (route.Source == TFieldSource::fsHidden) {
-            continue;
-        }
-        values.emplace_back(name, metadata.GetRowText(metadata.Resolve(std::string(name))));
+    values.reserve(ShownListedFields().size());
+    for (const auto& [name, route] : ShownListedFields()) {
+        values.emplace_back(name, metadata.GetRowText(route));
     }
     return values;
 }

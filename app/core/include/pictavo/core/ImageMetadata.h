@@ -53,6 +53,9 @@ public:
     void SetStrings(const TFieldRef& field, const std::vector<std::string>& value);
     // The value as a field-table row shows it: a list joined into lines.
     std::string GetRowText(const TFieldRef& field) const;
+    // The same for a field routed ahead (RouteFieldName) that Resolve accepts:
+    // reading every listed field of every file goes this shorter way.
+    std::string GetRowText(const TFieldRoute& route) const;
     void SetRowText(const TFieldRef& field, const std::string& text);
 
     // Loads the containers from the file, runs `edit` on them and, when it
