@@ -117,16 +117,7 @@ std::size_t TStageStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TStageStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::soCurrent) {
-        base = FPosition;
-    } else if (origin == TSeekOrigin::soEnd) {
-        base = GetSize();
-    }
-    if (offset < -base || offset > std::numeric_limits<std::int64_t>::max() - base) {
-        throw EStreamError(Consts::SSeekBeforeStart);
-    }
-    FPosition = base + offset;
+    FPosition = SeekTarget(offset, origin, FPosition, [this] { return GetSize(); });
     return FPosition;
 }
 

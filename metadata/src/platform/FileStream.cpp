@@ -149,16 +149,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::soCurrent) {
-        base = FPosition;
-    } else if (origin == TSeekOrigin::soEnd) {
-        base = GetSize();
-    }
-    if (offset < -base || offset > std::numeric_limits<std::int64_t>::max() - base) {
-        throw EStreamError(Consts::SSeekBeforeStart);
-    }
-    FPosition = base + offset;
+    FPosition = SeekTarget(offset, origin, FPosition, [this] { return GetSize(); });
     return FPosition;
 }
 

@@ -36,6 +36,10 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
     }
 }
 
+void TStream::RaiseSeekBeforeStart() {
+    throw EStreamError(Consts::SSeekBeforeStart);
+}
+
 std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     if (count == 0) {
         source.SetPosition(0);
@@ -78,23 +82,8 @@ std::size_t TCustomMemoryStream::Read(void* buffer, std::size_t count) {
 }
 
 std::int64_t TCustomMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    switch (origin) {
-    case TSeekOrigin::soBeginning:
-        base = 0;
-        break;
-    case TSeekOrigin::soCurrent:
-        base = FPosition;
-        break;
-    case TSeekOrigin::soEnd:
-        base = static_cast<std::int64_t>(GetMemorySize());
-        break;
-    }
-    if ((offset < 0 && base < -offset) ||
-        (offset > 0 && offset > std::numeric_limits<std::int64_t>::max() - base)) {
-        throw EStreamError(Consts::SSeekBeforeStart);
-    }
-    FPosition = base + offset;
+    FPosition = SeekTarget(offset, origin, FPosition,
+                           [this] { return static_cast<std::int64_t>(GetMemorySize()); });
     return FPosition;
 }
 

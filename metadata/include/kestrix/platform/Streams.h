@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,6 +50,28 @@ public:
     // early. CopyFrom asks the source for this, so that a stream that can
     // pass its bytes on without a buffer in between does.
     virtual void CopyTo(TStream& destination, std::int64_t count);
+
+protected:
+    // The position a Seek asks for, from the stream's position and its size
+    // (asked only for soEnd); raises EStreamError for a position before the
+    // start or beyond the largest offset.
+    template <typename TGetSize>
+    static std::int64_t SeekTarget(std::int64_t offset, TSeekOrigin origin, std::int64_t position,
+                                   TGetSize getSize) {
+        std::int64_t base = 0;
+        if (origin == TSeekOrigin::soCurrent) {
+            base = position;
+        } else if (origin == TSeekOrigin::soEnd) {
+            base = getSize();
+        }
+        if (offset < -base || offset > std::numeric_limits<std::int64_t>::max() - base) {
+            RaiseSeekBeforeStart();
+        }
+        return base + offset;
+    }
+
+private:
+    [[noreturn]] static void RaiseSeekBeforeStart();
 };
 
 // A stream over one contiguous buffer that callers may read in place.
