@@ -26,19 +26,29 @@ constexpr std::array<TExifSectionKind, 6> AllKinds = {
     TExifSectionKind::esGPS,     TExifSectionKind::esThumbnail, TExifSectionKind::esMakerNote,
 };
 
-// EXIF requires GPSVersionID in every GPS directory, and exiftool reports one
-// without it. A directory that setting GPS fields creates gets the version
-// exiftool gives a new one (2.3.0.0); one read from the file keeps what its
-// camera wrote.
-void AddVersionToNewGPSDirectory(TExifData& data) {
-    TExtendableExifSection& gps = data.GetSection(TExifSectionKind::esGPS);
-    if (gps.GetCount() == 0 || gps.GetFirstTagHeaderOffset() != 0 ||
-        gps.Find(TagIDs::ttGPSVersionID) != nullptr) {
+// EXIF requires a version in every Exif directory (ExifVersion) and in every
+// GPS directory (GPSVersionID), and exiftool reports one without it. A
+// directory that setting fields creates gets the version of the standard its
+// fields come from (Exif 2.3: "0230", as a new Exif version object reads;
+// GPS 2.3.0.0, as exiftool gives a new one); one read from the file keeps
+// what its camera wrote.
+void AddVersionToNewDirectory(TExifData& data, TExifSectionKind kind, TTiffTagID tag,
+                              TTiffDataType type, std::span<const std::uint8_t> version) {
+    TExtendableExifSection& section = data.GetSection(kind);
+    if (section.GetCount() == 0 || section.GetFirstTagHeaderOffset() != 0 ||
+        section.Find(tag) != nullptr) {
         return;
     }
-    constexpr std::array<std::uint8_t, 4> version{2, 3, 0, 0};
-    gps.AddOrUpdate(TagIDs::ttGPSVersionID, TTiffDataType::tdByte,
-                    static_cast<std::int32_t>(version.size()), version.data());
+    section.AddOrUpdate(tag, type, static_cast<std::int32_t>(version.size()), version.data());
+}
+
+void AddVersionsToNewDirectories(TExifData& data) {
+    constexpr std::array<std::uint8_t, 4> exifVersion{'0', '2', '3', '0'};
+    constexpr std::array<std::uint8_t, 4> gpsVersion{2, 3, 0, 0};
+    AddVersionToNewDirectory(data, TExifSectionKind::esDetails, TagIDs::ttExifVersion,
+                             TTiffDataType::tdUndefined, exifVersion);
+    AddVersionToNewDirectory(data, TExifSectionKind::esGPS, TagIDs::ttGPSVersionID,
+                             TTiffDataType::tdByte, gpsVersion);
 }
 
 // ---------------------------------------------------------------------------
@@ -90,7 +100,7 @@ void CheckFitsSegment(const TSavedStreamPersist& saved, std::size_t headerSize) 
 
 void WriteJPEG(TExifData& data, TStream& input, TStream& output) {
     RefreshImageSize(data, input);
-    AddVersionToNewGPSDirectory(data);
+    AddVersionsToNewDirectories(data);
     TSavedStreamPersist exif(data);
     TSavedStreamPersist xmp(data.GetXMPPacket());
     CheckFitsSegment(exif, ExifHeader.size());
@@ -104,7 +114,7 @@ void WriteJPEG(TExifData& data, TStream& input, TStream& output) {
 void WritePSD(TExifData& data, TStream& input, TStream& output) {
     // They travel as resources of their own in a PSD file.
     data.GetSection(TExifSectionKind::esGeneral).Remove({TagIDs::ttXMP, TagIDs::ttIPTC});
-    AddVersionToNewGPSDirectory(data);
+    AddVersionsToNewDirectories(data);
     TSavedStreamPersist exif(data);
     TXMPPacket& xmp = data.GetXMPPacket();
     const std::array<TNewAdobeBlock, 3> newBlocks{{
@@ -260,7 +270,7 @@ void WriteTIFF(TExifData& data, TStream& input, TStream& output) {
     if ((!data.Empty() || !data.GetXMPPacket().Empty()) && !HasFirstDirectory(input)) {
         throw EInvalidTiffData();
     }
-    AddVersionToNewGPSDirectory(data);
+    AddVersionsToNewDirectories(data);
     RewriteTiffStream(input, output, &data.GetTiffRewriteCallback());
 }
 

@@ -153,6 +153,58 @@ TEST(ExifDataSave, ATagGivenTwiceThatTheWriterSetsIsWrittenOnce) {
     EXPECT_EQ(SaveBlockOf(reloaded), saved);
 }
 
+// EXIF requires a version in every Exif and GPS directory: one that setting
+// a field creates gets one; one read from the file is written as its camera
+// wrote it.
+TEST(ExifDataSave, ADirectoryMadeHereGetsTheVersionEXIFRequiresOfIt) {
+    TExifBlock withExif;
+    withExif.Add(TExifBlock::Ifd0, Ascii(0x010F, "Maker"));
+    withExif.Add(TExifBlock::Exif, Ascii(0x9003, "2020:01:02 03:04:05"));
+    struct TCase {
+        const char* Name;
+        Bytes Block;
+        std::function<void(TExifData&)> Edit;
+        TExifSectionKind Kind;
+        TTiffTagID Version;
+        Bytes Expected; // empty: no version
+        TTiffDataType Type;
+    };
+    const TCase cases[] = {
+        {"a new Exif directory", MakeBlock("Maker"),
+         [](TExifData& data) {
+             data.GetSection(TExifSectionKind::esDetails)
+                 .SetStringValue(TagIDs::ttDateTimeOriginal, "2021:02:03 04:05:06");
+         },
+         TExifSectionKind::esDetails, TagIDs::ttExifVersion, ToBytes("0230"),
+         TTiffDataType::tdUndefined},
+        {"a new GPS directory", MakeBlock("Maker"),
+         [](TExifData& data) { data.SetGPSAltitudeRef(1); }, TExifSectionKind::esGPS,
+         TagIDs::ttGPSVersionID, Bytes{2, 3, 0, 0}, TTiffDataType::tdByte},
+        {"an Exif directory of the file", withExif.Build(),
+         [](TExifData& data) {
+             data.GetSection(TExifSectionKind::esGeneral).SetStringValue(TagIDs::ttSoftware, "new");
+         },
+         TExifSectionKind::esDetails, TagIDs::ttExifVersion, Bytes{}, TTiffDataType::tdUndefined},
+    };
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const Bytes jpeg = Concat({Testing::SOI, ExifSegment(test.Block), ImageData});
+        TExifData data;
+        ASSERT_TRUE(LoadBytes(data, jpeg));
+        test.Edit(data);
+        TExifData reloaded;
+        ASSERT_TRUE(LoadBytes(reloaded, SaveInto(data, jpeg)));
+        const auto* version = reloaded.GetSection(test.Kind).Find(test.Version);
+        if (test.Expected.empty()) {
+            EXPECT_EQ(version, nullptr);
+            continue;
+        }
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->GetDataType(), test.Type);
+        EXPECT_EQ(Bytes(version->GetBytes().begin(), version->GetBytes().end()), test.Expected);
+    }
+}
+
 TEST(ExifDataSave, AnEmptyContainerTakesTheExifSegmentAway) {
     const Bytes jpeg = Concat({Testing::SOI, Testing::App0(), ExifSegment(MakeBlock("Old")),
                                Segment(0xFE, ToBytes("note")), XMPSegment(), ImageData});
